@@ -1,0 +1,359 @@
+#include "KRcrypt.h"
+
+#include "Base64.h"
+#include "Sha1.h"
+
+#include <cstring>
+#include <new>
+
+// ---- byte utilities ---------------------------------------------------------
+
+void XorInto(void* Dest, const void* Src, std::int32_t Len)
+{
+    auto* d = static_cast<std::uint8_t*>(Dest);
+    const auto* s = static_cast<const std::uint8_t*>(Src);
+    std::int32_t i = 0;
+    for (; i + 8 <= Len; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, d + i, 8);
+        std::memcpy(&b, s + i, 8);
+        a ^= b;
+        std::memcpy(d + i, &a, 8);
+    }
+    for (; i < Len; ++i)
+        d[i] ^= s[i];
+}
+
+bool BytesEqual(const void* A, const void* B, std::int32_t Len)
+{
+    const auto* a = static_cast<const std::uint8_t*>(A);
+    const auto* b = static_cast<const std::uint8_t*>(B);
+    std::uint8_t diff = 0;
+    for (std::int32_t i = 0; i < Len; ++i)
+        diff |= static_cast<std::uint8_t>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// ---- TKR_cipher -------------------------------------------------------------
+
+// The class library's constructor wipes virtually; in C++ each concrete class
+// starts its key schedule as wiped (0xFF) itself, and this part clears KeyReady.
+TKR_cipher::TKR_cipher(TComponent* Owner) : TComponent(Owner) { TKR_cipher::WipeKey(); }
+
+// Concrete destructors wipe their own schedule (virtual calls no longer reach
+// them here); this clears what is left.
+TKR_cipher::~TKR_cipher()
+{
+    if (KeyReady)
+        TKR_cipher::WipeKey();
+}
+
+void TKR_cipher::SetupKey(const void*, std::int32_t SizeInBits, const void*)
+{
+    if (KeyReady)
+        WipeKey();
+    if (SizeInBits <= 0 || SizeInBits % 4 != 0 || SizeInBits > QueryMaxKeySize())
+        throw Exception(KRconst::MsgInvalidKeySize);
+    KeyReady = true;
+}
+
+void TKR_cipher::WipeKey() { KeyReady = false; }
+
+void TKR_cipher::SetupKeyFromPassword(const std::string& Password)
+{
+    if (KeyReady)
+        WipeKey();
+    std::uint8_t digest[20];
+    {
+        // Owned by this cipher, freed at the end of the block on every exit.
+        std::unique_ptr<TKR_sha1> hash(new TKR_sha1(this));
+        hash->StartDigest();
+        hash->FeedText(Password);
+        hash->FinishDigest(digest);
+    }
+    const std::int32_t bits = QueryMaxKeySize() >= KRconst::PasswordKeyBits ? KRconst::PasswordKeyBits : QueryMaxKeySize();
+    try {
+        SetupKey(digest, bits, nullptr);
+    } catch (...) {
+        SecureFill(digest, sizeof digest, 0xFF);
+        throw;
+    }
+    SecureFill(digest, sizeof digest, 0xFF);
+}
+
+namespace {
+template <class Op>
+std::int32_t MoveThroughCipher(TStream* Source, TStream* Dest, std::int32_t Size, Op op)
+{
+    std::uint8_t buffer[KRconst::StreamPieceSize];
+    std::int32_t total = 0;
+    if (Size <= 0)
+        return 0;
+    const std::int32_t pieces = Size / KRconst::StreamPieceSize;
+    const std::int32_t rest = Size % KRconst::StreamPieceSize;
+    for (std::int32_t k = 0; k <= pieces; ++k) {
+        const std::int32_t piece = k < pieces ? KRconst::StreamPieceSize : rest;
+        if (piece == 0)
+            break;
+        // A short read does not end the loop: later pieces simply read nothing.
+        const std::int32_t n = Source->Read(buffer, piece);
+        total += n;
+        op(buffer, n);
+        Dest->Write(buffer, n);
+    }
+    SecureZero(buffer, sizeof buffer);
+    return total;
+}
+}  // namespace
+
+std::int32_t TKR_cipher::EncryptFromStream(TStream* Source, TStream* Dest, std::int32_t Size)
+{
+    return MoveThroughCipher(Source, Dest, Size, [this](std::uint8_t* b, std::int32_t n) { EncryptBuffer(b, b, n); });
+}
+
+std::int32_t TKR_cipher::DecryptFromStream(TStream* Source, TStream* Dest, std::int32_t Size)
+{
+    return MoveThroughCipher(Source, Dest, Size, [this](std::uint8_t* b, std::int32_t n) { DecryptBuffer(b, b, n); });
+}
+
+std::string TKR_cipher::EncryptText(const std::string& S)
+{
+    std::string work(S.size(), '\0');
+    EncryptBuffer(S.data(), work.data(), static_cast<std::int32_t>(S.size()));
+    return Base64EncodeText(work);
+}
+
+std::string TKR_cipher::DecryptText(const std::string& S)
+{
+    std::string work = Base64DecodeText(S);
+    DecryptBuffer(work.data(), work.data(), static_cast<std::int32_t>(work.size()));
+    return work;
+}
+
+// ---- TKR_blockcipher --------------------------------------------------------
+
+TKR_blockcipher::TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits) : TKR_cipher(Owner)
+{
+    BlockBytes = BlockSizeBits / 8;
+    const auto n = static_cast<std::size_t>(BlockBytes);
+    StartVector = new (std::nothrow) std::uint8_t[n];
+    ChainVector = new (std::nothrow) std::uint8_t[n];
+    ScratchBlock = new (std::nothrow) std::uint8_t[n];
+    if (!StartVector || !ChainVector || !ScratchBlock) {
+        ReleaseBuffers();
+        throw EKR_blockcipher(KRconst::MsgInsufficientMemory);
+    }
+    CipherMode = cmCBC;
+}
+
+TKR_blockcipher::~TKR_blockcipher()
+{
+    if (KeyReady)
+        TKR_blockcipher::WipeKey();
+    ReleaseBuffers();
+}
+
+void TKR_blockcipher::ReleaseBuffers() noexcept
+{
+    delete[] StartVector;
+    delete[] ChainVector;
+    delete[] ScratchBlock;
+    StartVector = ChainVector = ScratchBlock = nullptr;
+}
+
+void TKR_blockcipher::WipeKey()
+{
+    if (StartVector) {
+        const auto n = static_cast<std::size_t>(BlockBytes);
+        SecureFill(StartVector, n, 0xFF);
+        SecureFill(ChainVector, n, 0xFF);
+        SecureFill(ScratchBlock, n, 0xFF);
+    }
+    TKR_cipher::WipeKey();
+}
+
+void TKR_blockcipher::CheckKeyed() const
+{
+    if (!KeyReady)
+        throw EKR_blockcipher(KRconst::MsgCipherNotInitialized);
+}
+
+void TKR_blockcipher::SetupStartVector(const void* IV)
+{
+    if (IV) {
+        std::memcpy(StartVector, IV, static_cast<std::size_t>(BlockBytes));
+    } else {
+        std::memset(StartVector, 0, static_cast<std::size_t>(BlockBytes));
+        EncryptBlock(StartVector, StartVector);
+    }
+    RestartChain();
+}
+
+void TKR_blockcipher::RestartChain()
+{
+    CheckKeyed();
+    std::memcpy(ChainVector, StartVector, static_cast<std::size_t>(BlockBytes));
+}
+
+void TKR_blockcipher::EncryptBuffer(const void* In, void* Out, std::int32_t Size)
+{
+    switch (CipherMode) {
+    case cmCBC: CbcEncrypt(In, Out, Size); break;
+    case cmCFB8bit: Cfb8Encrypt(In, Out, Size); break;
+    case cmCFBblock: CfbBlockEncrypt(In, Out, Size); break;
+    case cmOFB: OfbEncrypt(In, Out, Size); break;
+    default: break;  // unknown mode: Out left as it was
+    }
+}
+
+void TKR_blockcipher::DecryptBuffer(const void* In, void* Out, std::int32_t Size)
+{
+    switch (CipherMode) {
+    case cmCBC: CbcDecrypt(In, Out, Size); break;
+    case cmCFB8bit: Cfb8Decrypt(In, Out, Size); break;
+    case cmCFBblock: CfbBlockDecrypt(In, Out, Size); break;
+    case cmOFB: OfbDecrypt(In, Out, Size); break;
+    default: break;
+    }
+}
+
+// Text always goes through 8-bit CFB, whatever CipherMode holds.
+std::string TKR_blockcipher::EncryptText(const std::string& S)
+{
+    std::string work(S.size(), '\0');
+    Cfb8Encrypt(S.data(), work.data(), static_cast<std::int32_t>(S.size()));
+    return Base64EncodeText(work);
+}
+
+std::string TKR_blockcipher::DecryptText(const std::string& S)
+{
+    std::string work = Base64DecodeText(S);
+    Cfb8Decrypt(work.data(), work.data(), static_cast<std::int32_t>(work.size()));
+    return work;
+}
+
+// Partial block at the end of a call (CBC, full-block CFB, OFB, both ways):
+// CV := E(CV); Out := In xor CV[0..R-1]. The tail is not fed back.
+void TKR_blockcipher::Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32_t R)
+{
+    EncryptBlock(ChainVector, ChainVector);
+    if (In != Out)
+        std::memmove(Out, In, static_cast<std::size_t>(R));
+    XorInto(Out, ChainVector, R);
+}
+
+void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size)
+{
+    CheckKeyed();
+    const auto* in = static_cast<const std::uint8_t*>(In);
+    auto* out = static_cast<std::uint8_t*>(Out);
+    const std::int32_t bs = BlockBytes;
+    const auto n = static_cast<std::size_t>(bs);
+    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+        std::memmove(out, in, n);
+        XorInto(out, ChainVector, bs);
+        EncryptBlock(out, out);
+        std::memcpy(ChainVector, out, n);
+    }
+    if (Size > 0 && Size % bs)
+        Tail(in, out, Size % bs);
+}
+
+void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size)
+{
+    CheckKeyed();
+    const auto* in = static_cast<const std::uint8_t*>(In);
+    auto* out = static_cast<std::uint8_t*>(Out);
+    const std::int32_t bs = BlockBytes;
+    const auto n = static_cast<std::size_t>(bs);
+    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+        std::memcpy(ScratchBlock, in, n);
+        DecryptBlock(ScratchBlock, out);
+        XorInto(out, ChainVector, bs);
+        std::memcpy(ChainVector, ScratchBlock, n);
+    }
+    if (Size > 0 && Size % bs)
+        Tail(in, out, Size % bs);
+}
+
+void TKR_blockcipher::CfbBlockEncrypt(const void* In, void* Out, std::int32_t Size)
+{
+    CheckKeyed();
+    const auto* in = static_cast<const std::uint8_t*>(In);
+    auto* out = static_cast<std::uint8_t*>(Out);
+    const std::int32_t bs = BlockBytes;
+    const auto n = static_cast<std::size_t>(bs);
+    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+        EncryptBlock(ChainVector, ChainVector);
+        std::memmove(out, in, n);
+        XorInto(out, ChainVector, bs);
+        std::memcpy(ChainVector, out, n);
+    }
+    if (Size > 0 && Size % bs)
+        Tail(in, out, Size % bs);
+}
+
+void TKR_blockcipher::CfbBlockDecrypt(const void* In, void* Out, std::int32_t Size)
+{
+    CheckKeyed();
+    const auto* in = static_cast<const std::uint8_t*>(In);
+    auto* out = static_cast<std::uint8_t*>(Out);
+    const std::int32_t bs = BlockBytes;
+    const auto n = static_cast<std::size_t>(bs);
+    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+        std::memcpy(ScratchBlock, in, n);
+        EncryptBlock(ChainVector, ChainVector);
+        std::memmove(out, in, n);
+        XorInto(out, ChainVector, bs);
+        std::memcpy(ChainVector, ScratchBlock, n);
+    }
+    if (Size > 0 && Size % bs)
+        Tail(in, out, Size % bs);
+}
+
+void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size)
+{
+    CheckKeyed();
+    const auto* in = static_cast<const std::uint8_t*>(In);
+    auto* out = static_cast<std::uint8_t*>(Out);
+    const std::int32_t bs = BlockBytes;
+    const auto n = static_cast<std::size_t>(bs);
+    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+        EncryptBlock(ChainVector, ChainVector);
+        std::memmove(out, in, n);
+        XorInto(out, ChainVector, bs);
+    }
+    if (Size > 0 && Size % bs)
+        Tail(in, out, Size % bs);
+}
+
+void TKR_blockcipher::OfbDecrypt(const void* In, void* Out, std::int32_t Size) { OfbEncrypt(In, Out, Size); }
+
+void TKR_blockcipher::Cfb8Encrypt(const void* In, void* Out, std::int32_t Size)
+{
+    CheckKeyed();
+    const auto* in = static_cast<const std::uint8_t*>(In);
+    auto* out = static_cast<std::uint8_t*>(Out);
+    const auto last = static_cast<std::size_t>(BlockBytes - 1);
+    for (std::int32_t i = 0; i < Size; ++i) {
+        EncryptBlock(ChainVector, ScratchBlock);
+        out[i] = static_cast<std::uint8_t>(in[i] ^ ScratchBlock[0]);
+        std::memmove(ChainVector, ChainVector + 1, last);
+        ChainVector[last] = out[i];
+    }
+}
+
+void TKR_blockcipher::Cfb8Decrypt(const void* In, void* Out, std::int32_t Size)
+{
+    CheckKeyed();
+    const auto* in = static_cast<const std::uint8_t*>(In);
+    auto* out = static_cast<std::uint8_t*>(Out);
+    const auto last = static_cast<std::size_t>(BlockBytes - 1);
+    for (std::int32_t i = 0; i < Size; ++i) {
+        const std::uint8_t c = in[i];
+        EncryptBlock(ChainVector, ScratchBlock);
+        out[i] = static_cast<std::uint8_t>(ScratchBlock[0] ^ c);
+        std::memmove(ChainVector, ChainVector + 1, last);
+        ChainVector[last] = c;
+    }
+}

@@ -1,0 +1,189 @@
+#pragma once
+// Cipher and hash base classes, chaining modes, key set-up from a password,
+// stream operations, byte utilities and the algorithm class registry.
+#include "Classes.h"
+#include "KRconst.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum TKR_ciphermode : std::uint8_t { cmCBC = 0, cmCFB8bit = 1, cmCFBblock = 2, cmOFB = 3 };
+
+class EKR_cipher : public Exception { using Exception::Exception; };
+class EKR_blockcipher : public EKR_cipher { using EKR_cipher::EKR_cipher; };
+class EKR_hash : public Exception { using Exception::Exception; };
+
+class TKR_cipher;
+class TKR_hash;
+
+// Class reference: what can be asked of a cipher class without an instance,
+// and how to create one. Each concrete class has exactly one (CipherClassOf).
+struct TKR_cipherclass {
+    std::int32_t Id;
+    const char* Algorithm;
+    std::int32_t MaxKeySize;  // bits
+    std::int32_t BlockSize;   // bits; 0 for a class that is not a block cipher
+    bool (*RunKnownAnswerTest)();
+    TKR_cipher* (*Create)(TComponent* Owner);
+};
+
+struct TKR_hashclass {
+    std::int32_t Id;
+    const char* Algorithm;
+    std::int32_t HashSize;  // bits
+    bool (*RunKnownAnswerTest)();
+    TKR_hash* (*Create)(TComponent* Owner);
+};
+
+// A concrete class T supplies ClassId, ClassAlgorithm, ClassMaxKeySize,
+// ClassBlockSize and a static RunKnownAnswerTest; this makes its reference.
+template <class T>
+const TKR_cipherclass& CipherClassOf()
+{
+    static const TKR_cipherclass Class{T::ClassId, T::ClassAlgorithm, T::ClassMaxKeySize, T::ClassBlockSize,
+                                       &T::RunKnownAnswerTest,
+                                       [](TComponent* Owner) -> TKR_cipher* { return new T(Owner); }};
+    return Class;
+}
+
+template <class T>
+const TKR_hashclass& HashClassOf()
+{
+    static const TKR_hashclass Class{T::ClassId, T::ClassAlgorithm, T::ClassHashSize, &T::RunKnownAnswerTest,
+                                     [](TComponent* Owner) -> TKR_hash* { return new T(Owner); }};
+    return Class;
+}
+
+// ---- byte utilities (a length of 0 or less does nothing) ---------------------
+
+void XorInto(void* Dest, const void* Src, std::int32_t Len);
+// Compares every byte, no early exit; true for Len 0.
+bool BytesEqual(const void* A, const void* B, std::int32_t Len);
+
+inline std::uint16_t RotateLeft16(std::uint16_t Value, unsigned Shift)
+{
+    Shift &= 15;
+    return static_cast<std::uint16_t>((Value << Shift) | (Value >> ((16 - Shift) & 15)));
+}
+inline std::uint16_t RotateRight16(std::uint16_t Value, unsigned Shift)
+{
+    Shift &= 15;
+    return static_cast<std::uint16_t>((Value >> Shift) | (Value << ((16 - Shift) & 15)));
+}
+inline std::uint32_t RotateLeft32(std::uint32_t Value, unsigned Shift)
+{
+    Shift &= 31;
+    return (Value << Shift) | (Value >> ((32 - Shift) & 31));
+}
+inline std::uint32_t SwapByteOrder32(std::uint32_t Value) { return __builtin_bswap32(Value); }
+
+// ---- TKR_cipher -------------------------------------------------------------
+
+class TKR_cipher : public TComponent {
+public:
+    explicit TKR_cipher(TComponent* Owner);
+    ~TKR_cipher() override;
+
+    // The class reference; identity and sizes come from it, so a class answers
+    // them without an instance and an instance answers the same.
+    virtual const TKR_cipherclass& ClassType() const = 0;
+    std::int32_t QueryId() const { return ClassType().Id; }
+    std::string QueryAlgorithm() const { return ClassType().Algorithm; }
+    std::int32_t QueryMaxKeySize() const { return ClassType().MaxKeySize; }
+    // Published read-only properties.
+    std::int32_t Id() const { return QueryId(); }
+    std::string Algorithm() const { return QueryAlgorithm(); }
+    std::int32_t MaxKeySize() const { return QueryMaxKeySize(); }
+
+    // The key-size check; every concrete cipher overrides it and calls it first.
+    virtual void SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV);
+    virtual void WipeKey();
+    virtual void RestartChain() = 0;
+    virtual void EncryptBuffer(const void* In, void* Out, std::int32_t Size) = 0;
+    virtual void DecryptBuffer(const void* In, void* Out, std::int32_t Size) = 0;
+    virtual std::string EncryptText(const std::string& S);
+    virtual std::string DecryptText(const std::string& S);
+
+    void SetupKeyFromPassword(const std::string& Password);
+    std::int32_t EncryptFromStream(TStream* Source, TStream* Dest, std::int32_t Size);
+    std::int32_t DecryptFromStream(TStream* Source, TStream* Dest, std::int32_t Size);
+
+    bool KeyReady = false;
+};
+
+// ---- TKR_blockcipher --------------------------------------------------------
+
+class TKR_blockcipher : public TKR_cipher {
+public:
+    // BlockSizeBits is the concrete class's QueryBlockSize (fixed at construction).
+    TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits);
+    ~TKR_blockcipher() override;
+
+    std::int32_t QueryBlockSize() const { return ClassType().BlockSize; }
+    std::int32_t BlockSize() const { return QueryBlockSize(); }
+
+    void WipeKey() override;
+    void RestartChain() override;
+    void EncryptBuffer(const void* In, void* Out, std::int32_t Size) override;
+    void DecryptBuffer(const void* In, void* Out, std::int32_t Size) override;
+    std::string EncryptText(const std::string& S) override;
+    std::string DecryptText(const std::string& S) override;
+
+    // One raw block of BlockBytes; In may equal Out. Unkeyed: "Cipher not initialized".
+    virtual void EncryptBlock(const void* In, void* Out) = 0;
+    virtual void DecryptBlock(const void* In, void* Out) = 0;
+
+    void CbcEncrypt(const void* In, void* Out, std::int32_t Size);
+    void CbcDecrypt(const void* In, void* Out, std::int32_t Size);
+    void Cfb8Encrypt(const void* In, void* Out, std::int32_t Size);
+    void Cfb8Decrypt(const void* In, void* Out, std::int32_t Size);
+    void CfbBlockEncrypt(const void* In, void* Out, std::int32_t Size);
+    void CfbBlockDecrypt(const void* In, void* Out, std::int32_t Size);
+    void OfbEncrypt(const void* In, void* Out, std::int32_t Size);
+    void OfbDecrypt(const void* In, void* Out, std::int32_t Size);
+
+    // Written directly: no restart, no validation (a mode changed mid-stream
+    // continues from the current ChainVector).
+    TKR_ciphermode CipherMode = cmCBC;
+    std::uint8_t* StartVector = nullptr;
+    std::uint8_t* ChainVector = nullptr;
+    std::uint8_t* ScratchBlock = nullptr;
+    std::int32_t BlockBytes = 0;
+
+protected:
+    // The end of every concrete SetupKey: IV given, StartVector takes it;
+    // none, StartVector := E(zero block); then RestartChain.
+    void SetupStartVector(const void* IV);
+    void CheckKeyed() const;
+
+private:
+    void ReleaseBuffers() noexcept;
+    void Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32_t R);
+};
+
+// ---- TKR_hash ---------------------------------------------------------------
+
+class TKR_hash : public TComponent {
+public:
+    using TComponent::TComponent;
+
+    virtual const TKR_hashclass& ClassType() const = 0;
+    std::int32_t QueryId() const { return ClassType().Id; }
+    std::string QueryAlgorithm() const { return ClassType().Algorithm; }
+    std::int32_t QueryHashSize() const { return ClassType().HashSize; }
+    std::int32_t Id() const { return QueryId(); }
+    std::string Algorithm() const { return QueryAlgorithm(); }
+    std::int32_t HashSize() const { return QueryHashSize(); }
+
+    virtual void StartDigest() = 0;
+    virtual void FinishDigest(void* Digest) = 0;
+    virtual void WipeState() = 0;
+    virtual void FeedBytes(const void* Buffer, std::int32_t Size) = 0;
+    void FeedText(const std::string& S) { FeedBytes(S.data(), static_cast<std::int32_t>(S.size())); }
+
+    bool DigestStarted = false;
+};
+
+// ---- algorithm class registry -----------------------------------------------
+// (filled at start-up in a fixed order; see KRregistry)

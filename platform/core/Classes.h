@@ -1,0 +1,108 @@
+#pragma once
+// Components and streams, as the class library provides them to the Parts.
+#include "SysUtils.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A component is created with an owner, or none. The owner destroys the
+// components it still owns when it is destroyed itself; a component destroyed
+// first leaves its owner's list. Members start zeroed (default initialisers),
+// as the class library's objects do.
+class TComponent {
+public:
+    explicit TComponent(TComponent* AOwner);
+    virtual ~TComponent();
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return FOwner; }
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent* Components(int Index) const { return FComponents.at(static_cast<std::size_t>(Index)); }
+
+    void InsertComponent(TComponent* AComponent);
+    void RemoveComponent(TComponent* AComponent);
+
+private:
+    TComponent* FOwner = nullptr;
+    std::vector<TComponent*> FComponents;
+    bool FDestroying = false;
+};
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class EStreamError : public Exception { using Exception::Exception; };
+class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
+class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
+class EReadError : public EStreamError { using EStreamError::EStreamError; };
+class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+
+// Byte stream with plain Read/Write that return the count moved (fewer at the
+// end of the source, or on a short write), and 64-bit positions.
+class TStream {
+public:
+    virtual ~TStream() = default;
+    virtual std::int32_t Read(void* Buffer, std::int32_t Count) = 0;
+    virtual std::int32_t Write(const void* Buffer, std::int32_t Count) = 0;
+    virtual std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) = 0;
+
+    std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(std::int64_t Pos) { Seek(Pos, TSeekOrigin::soBeginning); }
+    virtual std::int64_t Size();
+    virtual void SetSize(std::int64_t NewSize);
+
+    // Raise EReadError / EWriteError when the full count is not moved.
+    void ReadBuffer(void* Buffer, std::int32_t Count);
+    void WriteBuffer(const void* Buffer, std::int32_t Count);
+    // Copies Count bytes from Source (0: all of Source from its start);
+    // raises on a short read or write. Returns the count copied.
+    std::int64_t CopyFrom(TStream* Source, std::int64_t Count);
+};
+
+class TMemoryStream : public TStream {
+public:
+    std::int32_t Read(void* Buffer, std::int32_t Count) override;
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override;
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+    std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
+    void SetSize(std::int64_t NewSize) override;
+    void Clear();
+
+    std::uint8_t* Memory() { return FData.data(); }
+    const std::uint8_t* Memory() const { return FData.data(); }
+    const std::vector<std::uint8_t>& Bytes() const { return FData; }
+
+private:
+    std::vector<std::uint8_t> FData;
+    std::int64_t FPosition = 0;
+};
+
+// Open modes and sharing flags of the class library. Linux has no mandatory
+// file sharing, so the share flags are accepted and change nothing.
+constexpr std::uint16_t fmOpenRead = 0x0000;
+constexpr std::uint16_t fmOpenWrite = 0x0001;
+constexpr std::uint16_t fmOpenReadWrite = 0x0002;
+constexpr std::uint16_t fmShareCompat = 0x0000;
+constexpr std::uint16_t fmShareExclusive = 0x0010;
+constexpr std::uint16_t fmShareDenyWrite = 0x0020;
+constexpr std::uint16_t fmShareDenyRead = 0x0030;
+constexpr std::uint16_t fmShareDenyNone = 0x0040;
+constexpr std::uint16_t fmCreate = 0xFFFF;  // create, or empty an existing file
+
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError / EFCreateError with the file name on failure.
+    TFileStream(const std::string& FileName, std::uint16_t Mode);
+    ~TFileStream() override;
+    std::int32_t Read(void* Buffer, std::int32_t Count) override;
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override;
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+    void SetSize(std::int64_t NewSize) override;
+    const std::string& FileName() const { return FFileName; }
+    int Handle() const { return FHandle; }
+
+private:
+    std::string FFileName;
+    int FHandle = -1;
+};
