@@ -1,3 +1,58 @@
-#include <benchmark/benchmark.h>
+// Runs every registered benchmark, then prints per cipher: ours in the four
+// modes and the best peer in CBC, in MB/s, with the ratio ours/peer (CBC).
+#include "BenchSupport.h"
 
-BENCHMARK_MAIN();
+#include <cstdio>
+#include <map>
+
+namespace {
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs) {
+            const auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end())
+                rates[r.benchmark_name()] = it->second.value / 1e6;
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        // name = Cipher/impl/mode
+        std::map<std::string, std::map<std::string, double>> ours;
+        std::map<std::string, std::pair<std::string, double>> best;
+        for (const auto& [name, mbs] : rates) {
+            const auto a = name.find('/'), b = name.find('/', a + 1);
+            if (a == std::string::npos || b == std::string::npos)
+                continue;
+            const std::string cipher = name.substr(0, a), impl = name.substr(a + 1, b - a - 1);
+            const std::string mode = name.substr(b + 1);
+            if (impl == "ours")
+                ours[cipher][mode] = mbs;
+            else if (mode == "CBC" && mbs > best[cipher].second)
+                best[cipher] = {impl, mbs};
+        }
+        std::printf("\n%-10s %9s %9s %9s %9s   %-16s %9s  %s\n", "MB/s", "CBC", "CFB8", "CFB", "OFB", "best peer (CBC)",
+                    "", "ours/peer");
+        for (auto& [cipher, m] : ours) {
+            const auto& p = best[cipher];
+            std::printf("%-10s %9.1f %9.1f %9.1f %9.1f   %-16s %9.1f  %.2fx\n", cipher.c_str(), m["CBC"], m["CFB8"],
+                        m["CFB"], m["OFB"], p.first.c_str(), p.second, p.second > 0 ? m["CBC"] / p.second : 0.0);
+        }
+    }
+
+private:
+    std::map<std::string, double> rates;
+};
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

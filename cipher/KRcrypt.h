@@ -187,3 +187,32 @@ public:
 
 // ---- algorithm class registry -----------------------------------------------
 // (filled at start-up in a fixed order; see KRregistry)
+
+struct TKR_cipherinfo {
+    TKR_cipherinfo* NextEntry = nullptr;
+    std::string LowerName;
+    std::int32_t AlgorithmId = 0;
+    const TKR_cipherclass* ClassRef = nullptr;
+    bool RegFlag = false;
+};
+
+struct TKR_hashinfo {
+    TKR_hashinfo* NextEntry = nullptr;
+    std::string LowerName;
+    std::int32_t AlgorithmId = 0;
+    const TKR_hashclass* ClassRef = nullptr;
+};
+
+// Heads of the two lists, newest entry first. The library's start-up
+// (InitializeClassRegistry) fills them in a fixed order: SHA-1, then the
+// ciphers Cast128, Gost, RC2, Blowfish, Rijndael, Twofish.
+extern TKR_cipherinfo* CipherClassList;
+extern TKR_hashinfo* HashClassList;
+
+void RegisterCipherClass(const TKR_cipherclass& Class, bool RegFlag);
+void RegisterHashClass(const TKR_hashclass& Class);
+void ReleaseClassRegistry();
+// Runs the start-up once (later calls do nothing); registers the shut-down.
+void InitializeClassRegistry();
+// Looks a class up by its algorithm name, without regard to case; nullptr if none.
+const TKR_cipherclass* FindCipherClass(const std::string& Algorithm);
