@@ -33,11 +33,15 @@ constexpr Tables MakeTables()
         }
     return t;
 }
-constexpr Tables kT = MakeTables();
+alignas(64) constexpr Tables kT = MakeTables();
 
 inline std::uint32_t F(std::uint32_t x)
 {
-    return kT[0][x & 0xFF] ^ kT[1][(x >> 8) & 0xFF] ^ kT[2][(x >> 16) & 0xFF] ^ kT[3][x >> 24];
+    // Two independent pairs, each joining a quick and a slower byte extraction:
+    // a shorter dependency chain than four xors in a row.
+    const std::uint32_t p = kT[0][x & 0xFF] ^ kT[2][(x >> 16) & 0xFF];
+    const std::uint32_t q = kT[1][(x >> 8) & 0xFF] ^ kT[3][x >> 24];
+    return p ^ q;
 }
 
 inline std::uint32_t Load32(const std::uint8_t* p)
@@ -116,7 +120,8 @@ void TKR_gost::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV
 // three times, then K7..K0; decryption K0..K7 once, then K7..K0 three times.
 void TKR_gost::Cycle(const void* In, void* Out, bool Decrypt) const
 {
-    CheckKeyed();
+    if (!KeyReady) [[unlikely]]
+        CheckKeyed();  // raises
     const auto* in = static_cast<const std::uint8_t*>(In);
     std::uint32_t a = Load32(in), b = Load32(in + 4);
     Up(a, b, KeyWords);

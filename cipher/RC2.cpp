@@ -43,6 +43,9 @@ inline void Store16(std::uint8_t* p, std::uint16_t v)
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 inline std::uint16_t U16(unsigned v) { return static_cast<std::uint16_t>(v); }
+// (s & a) + (~s & b) of RFC 2268: the two terms share no bit, so the sum is
+// the bitwise choice of a where s is 1 and b where it is 0.
+inline unsigned Choose(unsigned s, unsigned a, unsigned b) { return b ^ (s & (a ^ b)); }
 }  // namespace
 
 TKR_rc2::TKR_rc2(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize) { WipeSchedule(); }
@@ -83,15 +86,16 @@ void TKR_rc2::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
 // RFC 2268 3.: five mixing rounds, a mashing round, six mixing, a mashing, five mixing.
 void TKR_rc2::EncryptBlock(const void* In, void* Out)
 {
-    CheckKeyed();
+    if (!KeyReady) [[unlikely]]
+        CheckKeyed();  // raises
     const auto* in = static_cast<const std::uint8_t*>(In);
     std::uint16_t r0 = Load16(in), r1 = Load16(in + 2), r2 = Load16(in + 4), r3 = Load16(in + 6);
     const std::uint16_t* k = ExpandedKey;
     auto mix = [&] {
-        r0 = RotateLeft16(U16(r0 + k[0] + (r3 & r2) + (~r3 & r1)), 1);
-        r1 = RotateLeft16(U16(r1 + k[1] + (r0 & r3) + (~r0 & r2)), 2);
-        r2 = RotateLeft16(U16(r2 + k[2] + (r1 & r0) + (~r1 & r3)), 3);
-        r3 = RotateLeft16(U16(r3 + k[3] + (r2 & r1) + (~r2 & r0)), 5);
+        r0 = RotateLeft16(U16(r0 + k[0] + Choose(r3, r2, r1)), 1);
+        r1 = RotateLeft16(U16(r1 + k[1] + Choose(r0, r3, r2)), 2);
+        r2 = RotateLeft16(U16(r2 + k[2] + Choose(r1, r0, r3)), 3);
+        r3 = RotateLeft16(U16(r3 + k[3] + Choose(r2, r1, r0)), 5);
         k += 4;
     };
     auto mash = [&] {
@@ -115,16 +119,17 @@ void TKR_rc2::EncryptBlock(const void* In, void* Out)
 // RFC 2268 4.: the r-mixing and r-mashing rounds in reverse, key words from K[63] down.
 void TKR_rc2::DecryptBlock(const void* In, void* Out)
 {
-    CheckKeyed();
+    if (!KeyReady) [[unlikely]]
+        CheckKeyed();  // raises
     const auto* in = static_cast<const std::uint8_t*>(In);
     std::uint16_t r0 = Load16(in), r1 = Load16(in + 2), r2 = Load16(in + 4), r3 = Load16(in + 6);
     const std::uint16_t* k = ExpandedKey + 64;
     auto rmix = [&] {
         k -= 4;
-        r3 = U16(RotateRight16(r3, 5) - k[3] - (r2 & r1) - (~r2 & r0));
-        r2 = U16(RotateRight16(r2, 3) - k[2] - (r1 & r0) - (~r1 & r3));
-        r1 = U16(RotateRight16(r1, 2) - k[1] - (r0 & r3) - (~r0 & r2));
-        r0 = U16(RotateRight16(r0, 1) - k[0] - (r3 & r2) - (~r3 & r1));
+        r3 = U16(RotateRight16(r3, 5) - k[3] - Choose(r2, r1, r0));
+        r2 = U16(RotateRight16(r2, 3) - k[2] - Choose(r1, r0, r3));
+        r1 = U16(RotateRight16(r1, 2) - k[1] - Choose(r0, r3, r2));
+        r0 = U16(RotateRight16(r0, 1) - k[0] - Choose(r3, r2, r1));
     };
     auto rmash = [&] {
         r3 = U16(r3 - ExpandedKey[r2 & 63]);
