@@ -242,89 +242,69 @@ void TKR_blockcipher::Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32
     XorInto(Out, ChainVector, R);
 }
 
-void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size)
+// The six block-wise routines share this frame: check the key, run Step on
+// each full block (In and Out move on by BlockBytes), then the tail rule.
+template <class Step>
+void TKR_blockcipher::Blockwise(const void* In, void* Out, std::int32_t Size, Step step)
 {
     CheckKeyed();
     const auto* in = static_cast<const std::uint8_t*>(In);
     auto* out = static_cast<std::uint8_t*>(Out);
     const std::int32_t bs = BlockBytes;
-    const auto n = static_cast<std::size_t>(bs);
-    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
-        std::memmove(out, in, n);
-        XorInto(out, ChainVector, bs);
-        EncryptBlock(out, out);
-        std::memcpy(ChainVector, out, n);
-    }
+    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs)
+        step(in, out, static_cast<std::size_t>(bs));
     if (Size > 0 && Size % bs)
         Tail(in, out, Size % bs);
+}
+
+void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size)
+{
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+        std::memmove(out, in, n);
+        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
+        EncryptBlock(out, out);
+        std::memcpy(ChainVector, out, n);
+    });
 }
 
 void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size)
 {
-    CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    const std::int32_t bs = BlockBytes;
-    const auto n = static_cast<std::size_t>(bs);
-    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
         std::memcpy(ScratchBlock, in, n);
         DecryptBlock(ScratchBlock, out);
-        XorInto(out, ChainVector, bs);
+        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
         std::memcpy(ChainVector, ScratchBlock, n);
-    }
-    if (Size > 0 && Size % bs)
-        Tail(in, out, Size % bs);
+    });
 }
 
 void TKR_blockcipher::CfbBlockEncrypt(const void* In, void* Out, std::int32_t Size)
 {
-    CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    const std::int32_t bs = BlockBytes;
-    const auto n = static_cast<std::size_t>(bs);
-    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
         EncryptBlock(ChainVector, ChainVector);
         std::memmove(out, in, n);
-        XorInto(out, ChainVector, bs);
+        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
         std::memcpy(ChainVector, out, n);
-    }
-    if (Size > 0 && Size % bs)
-        Tail(in, out, Size % bs);
+    });
 }
 
 void TKR_blockcipher::CfbBlockDecrypt(const void* In, void* Out, std::int32_t Size)
 {
-    CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    const std::int32_t bs = BlockBytes;
-    const auto n = static_cast<std::size_t>(bs);
-    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
         std::memcpy(ScratchBlock, in, n);
         EncryptBlock(ChainVector, ChainVector);
         std::memmove(out, in, n);
-        XorInto(out, ChainVector, bs);
+        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
         std::memcpy(ChainVector, ScratchBlock, n);
-    }
-    if (Size > 0 && Size % bs)
-        Tail(in, out, Size % bs);
+    });
 }
 
 void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size)
 {
-    CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    const std::int32_t bs = BlockBytes;
-    const auto n = static_cast<std::size_t>(bs);
-    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
         EncryptBlock(ChainVector, ChainVector);
         std::memmove(out, in, n);
-        XorInto(out, ChainVector, bs);
-    }
-    if (Size > 0 && Size % bs)
-        Tail(in, out, Size % bs);
+        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
+    });
 }
 
 void TKR_blockcipher::OfbDecrypt(const void* In, void* Out, std::int32_t Size) { OfbEncrypt(In, Out, Size); }

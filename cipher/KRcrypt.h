@@ -159,6 +159,8 @@ protected:
 
 private:
     void ReleaseBuffers() noexcept;
+    template <class Step>
+    void Blockwise(const void* In, void* Out, std::int32_t Size, Step step);
     void Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32_t R);
 };
 
