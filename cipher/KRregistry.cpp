@@ -1,6 +1,8 @@
 // The algorithm class registry of KRcrypt. The start-up order is written out
 // here, not left to the order of static initialisers across files.
+#include "Gost.h"
 #include "KRcrypt.h"
+#include "RC2.h"
 #include "Sha1.h"
 
 #include <algorithm>
@@ -64,6 +66,8 @@ void InitializeClassRegistry()
     // The cipher modules start in this order; each links its class in front,
     // so the list reads twofish, rijndael, blowfish, rc2, gost, cast128.
     // (Each cipher module adds its line here when it lands.)
+    RegisterCipherClass(CipherClassOf<TKR_gost>(), true);
+    RegisterCipherClass(CipherClassOf<TKR_rc2>(), true);
     std::atexit(ReleaseClassRegistry);
 }
 
