@@ -43,6 +43,8 @@
 #include <cstring>
 #include <memory>
 
+#include <zlib.h>
+
 namespace {
 
 void PutLe32(std::uint8_t* P, std::uint32_t V)
@@ -285,6 +287,55 @@ TChunkTable TChunkTable::FromBytes(const std::uint8_t* Bytes, std::int32_t Size)
     for (std::int32_t i = 0; i + 1 < Size; i += 2)
         t.Entries.push_back(static_cast<std::uint16_t>(Bytes[i] << 8 | Bytes[i + 1]));
     return t;
+}
+
+// TEMPORARY: zlib directly, until the platform's zlib streams land.
+std::int32_t CompressChunk(TStream& Source, std::int32_t Count, TMemoryStream& Packed)
+{
+    Packed.Clear();
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(std::max(Count, 0)));
+    const std::int32_t taken = Count > 0 ? Source.Read(in.data(), Count) : 0;
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Exception("Compression error");
+    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(taken)));
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(taken);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&z, Z_FINISH);
+    const auto n = static_cast<std::int32_t>(z.total_out);
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        throw Exception("Compression error");
+    Packed.WriteBuffer(out.data(), n);
+    return taken;
+}
+
+bool InflateChunk(TMemoryStream& Packed, std::uint8_t* Out, std::int32_t Expected)
+{
+    if (Expected < 0 || Expected > ChunkSize)
+        return false;
+    z_stream z{};
+    if (inflateInit2(&z, 15) != Z_OK)
+        return false;
+    z.next_in = Packed.Memory();
+    z.avail_in = static_cast<uInt>(Packed.Size());
+    z.next_out = Out;
+    z.avail_out = static_cast<uInt>(Expected);
+    int rc = inflate(&z, Z_FINISH);
+    std::uint8_t extra = 0;
+    if (rc != Z_STREAM_END && z.avail_out == 0) {
+        // Full: the stream must end here, with no byte to spare.
+        z.next_out = &extra;
+        z.avail_out = 1;
+        rc = inflate(&z, Z_FINISH);
+        if (z.avail_out == 0)
+            rc = Z_DATA_ERROR;
+    }
+    const bool whole = rc == Z_STREAM_END && z.total_out == static_cast<uLong>(Expected);
+    inflateEnd(&z);
+    return whole;
 }
 
 void WriteChunkTable(TStream& Dest, const TChunkTable& Table)

@@ -167,6 +167,14 @@ public:
     static TChunkTable FromBytes(const std::uint8_t* Bytes, std::int32_t Size);
 };
 
+// One chunk's zlib stream (RFC 1950, level 9, 15 window bits, memory level 8,
+// default strategy) of Count bytes taken from Source at its position; Packed
+// is emptied first and holds the stream afterwards. Returns the bytes taken.
+std::int32_t CompressChunk(TStream& Source, std::int32_t Count, TMemoryStream& Packed);
+// Inflates the whole of Packed into Out; true only when it is one intact
+// zlib stream of exactly Expected bytes (0 to 32767).
+bool InflateChunk(TMemoryStream& Packed, std::uint8_t* Out, std::int32_t Expected);
+
 void WriteChunkTable(TStream& Dest, const TChunkTable& Table);
 // Reads Size bytes at the current position; false when fewer are there.
 bool ReadChunkTable(TStream& Source, std::int32_t Size, TChunkTable& Table);

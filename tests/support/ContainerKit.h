@@ -1,0 +1,173 @@
+#pragma once
+// A writer and a reader of whole containers built from the format's pieces
+// and the cipher library, cutting the data as the tasks do: the check piece
+// first, then plain data in calls of 32767 bytes or one call per compressed
+// chunk, on one cipher object whose chain is never restarted.
+// Used by the container tests and by the sample generator.
+#include "Container.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Byte i = i mod 256 (the vector files' "pattern N").
+inline Bytes Pattern(std::size_t N)
+{
+    Bytes b(N);
+    for (std::size_t i = 0; i < N; ++i)
+        b[i] = static_cast<std::uint8_t>(i & 0xFF);
+    return b;
+}
+
+inline std::uint32_t Crc32Of(const Bytes& B)
+{
+    return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), B.data(), static_cast<uInt>(B.size())));
+}
+
+inline TMemoryStream StreamOf(const Bytes& B)
+{
+    TMemoryStream s;
+    s.Write(B.data(), static_cast<std::int32_t>(B.size()));
+    s.SetPosition(0);
+    return s;
+}
+
+struct TWriteOptions {
+    int Algorithm = 0;  // index of the algorithm list
+    TKR_ciphermode Mode = cmCBC;
+    std::string Password = "secret";
+    std::string InputPath = "/home/user/report.txt";
+    bool Compress = false;
+    bool PasswordCheck = false;  // plain data only; compressed data always has it
+    bool Crc = false;
+    bool Sfx = false;
+    Bytes SfxImage;  // what precedes the header in a self-decrypting program
+    std::uint32_t CheckValue = 0x2A2B2C2D;  // fixed here; the tasks draw it
+};
+
+// The header a task fills for this input.
+inline TContainerHeader HeaderFor(const TWriteOptions& o, const Bytes& Input)
+{
+    TContainerHeader h;
+    h.SetSignature();
+    h.CipherId = CipherIds[o.Algorithm];
+    h.SetOrigName(StoredNameOf(o.InputPath));
+    h.SetCheckValue(o.CheckValue);
+    h.Mode = static_cast<std::uint32_t>(o.Mode);
+    h.IsCompressed = o.Compress;
+    h.HasCrc = o.Crc;
+    h.Crc32 = o.Crc ? Crc32Of(Input) : 0;
+    h.HasPasswordCheck = o.Compress || o.PasswordCheck;
+    if (o.Compress) {
+        h.TableSize = static_cast<std::int32_t>(TableSizeFor(static_cast<std::int64_t>(Input.size())));
+        h.LastChunkSize = LastChunkSizeFor(static_cast<std::int64_t>(Input.size()));
+    }
+    return h;
+}
+
+inline Bytes Write(const TWriteOptions& o, const Bytes& Input)
+{
+    TMemoryStream out;
+    if (o.Sfx)
+        out.Write(o.SfxImage.data(), static_cast<std::int32_t>(o.SfxImage.size()));
+    TContainerHeader h = HeaderFor(o, Input);
+    std::unique_ptr<TKR_blockcipher> cipher(CreateCipherByIndex(o.Algorithm, nullptr));
+    PrepareCipher(*cipher, o.Mode, o.Password);
+    if (h.HasPasswordCheck)
+        h.EncipherCheck(*cipher);
+    WriteHeader(out, h);
+    TMemoryStream in = StreamOf(Input);
+    std::int64_t payload = 0;
+    if (!o.Compress) {
+        std::int32_t n;
+        do {
+            n = cipher->EncryptFromStream(&in, &out, ChunkSize);
+            payload += n;
+        } while (n == ChunkSize);
+    } else {
+        TChunkTable table;
+        TMemoryStream packed;
+        std::int32_t taken;
+        do {
+            const std::int64_t left = static_cast<std::int64_t>(Input.size()) - in.Position();
+            taken = CompressChunk(in, static_cast<std::int32_t>(std::min<std::int64_t>(ChunkSize, left)), packed);
+            const auto s = static_cast<std::int32_t>(packed.Size());
+            table.Append(s);
+            packed.SetPosition(0);
+            cipher->EncryptFromStream(&packed, &out, s);
+        } while (taken == ChunkSize);
+        WriteChunkTable(out, table);
+        payload = table.PackedSize() + table.TableSize();
+    }
+    if (o.Sfx)
+        WriteTrailer(out, payload);
+    return out.Bytes();
+}
+
+struct TReadResult {
+    TContainerFault Fault = TContainerFault::None;
+    TContainerInfo Info;
+    Bytes Output;
+};
+
+struct TReadOptions {
+    bool Sfx = false;
+    bool SkipCheckPiece = false;  // a faulty reader, for the tests
+    std::int32_t PlainCall = ChunkSize;  // a faulty reader cuts otherwise
+};
+
+inline TReadResult Read(const Bytes& File, const std::string& Password, const TReadOptions& o = {})
+{
+    TReadResult r;
+    TMemoryStream in = StreamOf(File);
+    r.Fault = o.Sfx ? ReadSfxContainer(in, r.Info) : ReadContainer(in, r.Info);
+    if (r.Fault != TContainerFault::None)
+        return r;
+    TContainerHeader& h = r.Info.Header;
+    std::unique_ptr<TKR_blockcipher> cipher(CreateCipherById(h.CipherId, nullptr));
+    TKR_ciphermode mode = cmCBC;
+    CipherModeOf(h.Mode, mode);
+    PrepareCipher(*cipher, mode, Password);
+    // Readers of compressed data always test the check piece.
+    if ((h.HasPasswordCheck || h.IsCompressed) && !o.SkipCheckPiece && !h.DecipherCheck(*cipher)) {
+        r.Fault = TContainerFault::WrongPassword;
+        return r;
+    }
+    TMemoryStream out;
+    if (!h.IsCompressed) {
+        const std::int64_t end = r.Info.Span.TablePos(h);
+        std::int32_t n;
+        do {
+            const std::int64_t left = end - in.Position();
+            n = cipher->DecryptFromStream(&in, &out, static_cast<std::int32_t>(std::min<std::int64_t>(o.PlainCall, left)));
+        } while (n == o.PlainCall);
+    } else {
+        TMemoryStream packed;
+        Bytes chunk(ChunkSize);
+        for (std::int32_t k = 0; k < r.Info.Table.Count(); ++k) {
+            const std::int32_t L = r.Info.Table.Entries[static_cast<std::size_t>(k)];
+            packed.Clear();
+            cipher->DecryptFromStream(&in, &packed, L);
+            const std::int32_t want = k + 1 == r.Info.Table.Count() ? h.LastChunkSize : ChunkSize;
+            if (!InflateChunk(packed, chunk.data(), want)) {
+                r.Fault = TContainerFault::BadChunk;
+                r.Output = out.Bytes();
+                return r;
+            }
+            out.Write(chunk.data(), want);
+        }
+    }
+    r.Output = out.Bytes();
+    if (h.HasCrc && Crc32Of(r.Output) != h.Crc32)
+        r.Fault = TContainerFault::CrcMismatch;
+    return r;
+}
+
+}  // namespace kit
