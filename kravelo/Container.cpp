@@ -383,6 +383,21 @@ void WriteTrailer(TStream& Dest, std::int64_t PayloadSize)
     Dest.WriteBuffer(&b[8], 8);
 }
 
+bool ReadTrailer(TStream& File, TSfxTrailer& Trailer)
+{
+    Trailer = TSfxTrailer{};
+    Trailer.TrailerSignature = 0;
+    const std::int64_t size = File.Size();
+    std::array<std::uint8_t, TrailerSize> b{};
+    if (size < TrailerSize)
+        return false;
+    File.SetPosition(size - TrailerSize);
+    if (File.Read(b.data(), TrailerSize) != TrailerSize)
+        return false;
+    Trailer = TSfxTrailer::FromBytes(b);
+    return true;
+}
+
 // ---- validation -------------------------------------------------------------
 
 namespace {
@@ -504,15 +519,9 @@ TContainerFault ReadContainer(TStream& File, TContainerInfo& Info)
 TContainerFault ReadSfxContainer(TStream& File, TContainerInfo& Info)
 {
     Info = TContainerInfo{};
-    const std::int64_t size = File.Size();
-    if (size < TrailerSize)
+    if (!ReadTrailer(File, Info.Trailer))
         return TContainerFault::NotSfx;
-    std::array<std::uint8_t, TrailerSize> b{};
-    File.SetPosition(size - TrailerSize);
-    if (File.Read(b.data(), TrailerSize) != TrailerSize)
-        return TContainerFault::NotSfx;
-    Info.Trailer = TSfxTrailer::FromBytes(b);
-    if (const auto f = LocateSfxContainer(size, Info.Trailer, Info.Span); f != TContainerFault::None)
+    if (const auto f = LocateSfxContainer(File.Size(), Info.Trailer, Info.Span); f != TContainerFault::None)
         return f;
     return ReadInSpan(File, Info);
 }

@@ -23,7 +23,7 @@ constexpr std::int32_t ChunkSize = 32767;
 constexpr std::int32_t SfxSignature = 666555444;
 // The identifier a header stores for each index of the algorithm list:
 // Twofish, Rijndael, RC2, GOST, CAST-128, Blowfish.
-constexpr std::uint8_t CipherIds[6] = {6, 9, 1, 8, 7, 5};
+inline constexpr std::uint8_t CipherIds[6] = {6, 9, 1, 8, 7, 5};
 constexpr std::int32_t CipherCount = 6;
 
 constexpr std::int32_t HeaderSize = 296;
@@ -127,7 +127,7 @@ TKR_blockcipher* CreateCipherByIndex(std::int64_t Index, TComponent* Owner);
 TKR_blockcipher* CreateCipherById(std::int64_t Id, TComponent* Owner);
 bool KnownCipherId(std::int64_t Id);
 
-constexpr TKR_ciphermode CipherModes[4] = {cmCBC, cmCFB8bit, cmCFBblock, cmOFB};
+inline constexpr TKR_ciphermode CipherModes[4] = {cmCBC, cmCFB8bit, cmCFBblock, cmOFB};
 // The mode of a stored ordinal; false for anything outside 0..3.
 bool CipherModeOf(std::int64_t Ordinal, TKR_ciphermode& Mode);
 
@@ -193,6 +193,8 @@ struct TSfxTrailer {
 
 // Writes PayloadSize, then TrailerSignature, as two 8-byte values.
 void WriteTrailer(TStream& Dest, std::int64_t PayloadSize);
+// Reads the last 16 bytes of File; false when it is shorter.
+bool ReadTrailer(TStream& File, TSfxTrailer& Trailer);
 
 // ---- where a container lies -------------------------------------------------
 

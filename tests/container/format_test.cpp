@@ -243,6 +243,17 @@ TEST(SfxTrailer, TwoLittleEndian64BitValues)
     const TSfxTrailer t = TSfxTrailer::FromBytes(b);
     EXPECT_EQ(t.PayloadSize, 0x0102030405);
     EXPECT_TRUE(t.IsSfx());
+    // Read from the end of a file, whatever lies in front.
+    TMemoryStream file;
+    file.Write("image", 5);
+    WriteTrailer(file, 77);
+    TSfxTrailer read;
+    ASSERT_TRUE(ReadTrailer(file, read));
+    EXPECT_EQ(read.PayloadSize, 77);
+    EXPECT_TRUE(read.IsSfx());
+    file.SetSize(15);
+    EXPECT_FALSE(ReadTrailer(file, read));
+    EXPECT_FALSE(read.IsSfx());
     // 666555444 in the low half and anything in the high half is no trailer.
     b[12] = 1;
     EXPECT_FALSE(TSfxTrailer::FromBytes(b).IsSfx());
