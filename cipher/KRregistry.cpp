@@ -2,6 +2,7 @@
 // here, not left to the order of static initialisers across files.
 #include "KRcrypt.h"
 #include "Sha1.h"
+#include "Twofish.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,6 +65,7 @@ void InitializeClassRegistry()
     // The cipher modules start in this order; each links its class in front,
     // so the list reads twofish, rijndael, blowfish, rc2, gost, cast128.
     // (Each cipher module adds its line here when it lands.)
+    RegisterCipherClass(CipherClassOf<TKR_twofish>(), true);
     std::atexit(ReleaseClassRegistry);
 }
 
