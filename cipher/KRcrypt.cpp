@@ -8,11 +8,40 @@
 
 // ---- byte utilities ---------------------------------------------------------
 
+namespace {
+// Blocks move as whole 16- or 8-byte loads and stores: a block that a cipher
+// has just written in one store is then read back by store forwarding, where
+// a library copy of a run-time size is a call and may split the access.
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+inline void MoveBlock(void* Dest, const void* Src, std::size_t N)
+{
+    if (N == 16) {
+        Bytes16 v;
+        std::memcpy(&v, Src, 16);
+        std::memcpy(Dest, &v, 16);
+    } else if (N == 8) {
+        std::uint64_t v;
+        std::memcpy(&v, Src, 8);
+        std::memcpy(Dest, &v, 8);
+    } else {
+        std::memmove(Dest, Src, N);
+    }
+}
+}  // namespace
+
 void XorInto(void* Dest, const void* Src, std::int32_t Len)
 {
     auto* d = static_cast<std::uint8_t*>(Dest);
     const auto* s = static_cast<const std::uint8_t*>(Src);
     std::int32_t i = 0;
+    for (; i + 16 <= Len; i += 16) {
+        Bytes16 a, b;
+        std::memcpy(&a, d + i, 16);
+        std::memcpy(&b, s + i, 16);
+        a ^= b;
+        std::memcpy(d + i, &a, 16);
+    }
     for (; i + 8 <= Len; i += 8) {
         std::uint64_t a, b;
         std::memcpy(&a, d + i, 8);
@@ -250,10 +279,10 @@ void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size)
     const std::int32_t bs = BlockBytes;
     const auto n = static_cast<std::size_t>(bs);
     for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
-        std::memmove(out, in, n);
+        MoveBlock(out, in, n);
         XorInto(out, ChainVector, bs);
         EncryptBlock(out, out);
-        std::memcpy(ChainVector, out, n);
+        MoveBlock(ChainVector, out, n);
     }
     if (Size > 0 && Size % bs)
         Tail(in, out, Size % bs);
@@ -267,10 +296,10 @@ void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size)
     const std::int32_t bs = BlockBytes;
     const auto n = static_cast<std::size_t>(bs);
     for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
-        std::memcpy(ScratchBlock, in, n);
+        MoveBlock(ScratchBlock, in, n);
         DecryptBlock(ScratchBlock, out);
         XorInto(out, ChainVector, bs);
-        std::memcpy(ChainVector, ScratchBlock, n);
+        MoveBlock(ChainVector, ScratchBlock, n);
     }
     if (Size > 0 && Size % bs)
         Tail(in, out, Size % bs);
@@ -285,9 +314,9 @@ void TKR_blockcipher::CfbBlockEncrypt(const void* In, void* Out, std::int32_t Si
     const auto n = static_cast<std::size_t>(bs);
     for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
         EncryptBlock(ChainVector, ChainVector);
-        std::memmove(out, in, n);
+        MoveBlock(out, in, n);
         XorInto(out, ChainVector, bs);
-        std::memcpy(ChainVector, out, n);
+        MoveBlock(ChainVector, out, n);
     }
     if (Size > 0 && Size % bs)
         Tail(in, out, Size % bs);
@@ -301,11 +330,11 @@ void TKR_blockcipher::CfbBlockDecrypt(const void* In, void* Out, std::int32_t Si
     const std::int32_t bs = BlockBytes;
     const auto n = static_cast<std::size_t>(bs);
     for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
-        std::memcpy(ScratchBlock, in, n);
+        MoveBlock(ScratchBlock, in, n);
         EncryptBlock(ChainVector, ChainVector);
-        std::memmove(out, in, n);
+        MoveBlock(out, in, n);
         XorInto(out, ChainVector, bs);
-        std::memcpy(ChainVector, ScratchBlock, n);
+        MoveBlock(ChainVector, ScratchBlock, n);
     }
     if (Size > 0 && Size % bs)
         Tail(in, out, Size % bs);
@@ -320,7 +349,7 @@ void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size)
     const auto n = static_cast<std::size_t>(bs);
     for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
         EncryptBlock(ChainVector, ChainVector);
-        std::memmove(out, in, n);
+        MoveBlock(out, in, n);
         XorInto(out, ChainVector, bs);
     }
     if (Size > 0 && Size % bs)

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <emmintrin.h>
+#endif
 
 std::uint32_t TKR_twofish::MdsTables[4][256];
 bool TKR_twofish::MdsTablesBuilt = false;
@@ -68,6 +71,22 @@ inline void Store32(std::uint8_t* P, std::uint32_t V)
     P[1] = static_cast<std::uint8_t>(V >> 8);
     P[2] = static_cast<std::uint8_t>(V >> 16);
     P[3] = static_cast<std::uint8_t>(V >> 24);
+}
+
+// The output block in one 16-byte store where the machine has one: the mode
+// that reads it back (chaining register, xor) then gets it by store
+// forwarding instead of waiting for four word stores to drain.
+inline void StoreBlock(std::uint8_t* P, std::uint32_t W0, std::uint32_t W1, std::uint32_t W2, std::uint32_t W3)
+{
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(P),
+                     _mm_setr_epi32(static_cast<int>(W0), static_cast<int>(W1), static_cast<int>(W2), static_cast<int>(W3)));
+#else
+    Store32(P, W0);
+    Store32(P + 4, W1);
+    Store32(P + 8, W2);
+    Store32(P + 12, W3);
+#endif
 }
 
 inline std::uint32_t RotR32(std::uint32_t V, unsigned S) { return (V >> S) | (V << (32 - S)); }
@@ -252,10 +271,7 @@ void TKR_twofish::EncryptBlock(const void* In, void* Out)
         EncRound(Sb, c, d, a, b, K + 10 + 2 * r);
     }
     auto* out = static_cast<std::uint8_t*>(Out);
-    Store32(out, c ^ K[4]);
-    Store32(out + 4, d ^ K[5]);
-    Store32(out + 8, a ^ K[6]);
-    Store32(out + 12, b ^ K[7]);
+    StoreBlock(out, c ^ K[4], d ^ K[5], a ^ K[6], b ^ K[7]);
 }
 
 void TKR_twofish::DecryptBlock(const void* In, void* Out)
@@ -273,10 +289,7 @@ void TKR_twofish::DecryptBlock(const void* In, void* Out)
         DecRound(Sb, a, b, c, d, K + 8 + 2 * r);
     }
     auto* out = static_cast<std::uint8_t*>(Out);
-    Store32(out, a ^ K[0]);
-    Store32(out + 4, b ^ K[1]);
-    Store32(out + 8, c ^ K[2]);
-    Store32(out + 12, d ^ K[3]);
+    StoreBlock(out, a ^ K[0], b ^ K[1], c ^ K[2], d ^ K[3]);
 }
 
 // The iterated known-answer test: each step keys with the previous
