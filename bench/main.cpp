@@ -13,9 +13,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
+            // With --benchmark_repetitions the median stands for the runs.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
             const auto it = r.counters.find("bytes_per_second");
             if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second.value / 1e6;
+                rates[r.run_name.str()] = it->second.value / 1e6;
         }
     }
     void Finalize() override

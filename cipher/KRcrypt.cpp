@@ -278,11 +278,12 @@ void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size)
     auto* out = static_cast<std::uint8_t*>(Out);
     const std::int32_t bs = BlockBytes;
     const auto n = static_cast<std::size_t>(bs);
+    // Out := E(In xor CV); CV := Out. Built in CV itself, so the chain does
+    // not pass through Out on its way to the next block.
     for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
-        MoveBlock(out, in, n);
-        XorInto(out, ChainVector, bs);
-        EncryptBlock(out, out);
-        MoveBlock(ChainVector, out, n);
+        XorInto(ChainVector, in, bs);
+        EncryptBlock(ChainVector, ChainVector);
+        MoveBlock(out, ChainVector, n);
     }
     if (Size > 0 && Size % bs)
         Tail(in, out, Size % bs);
@@ -313,10 +314,10 @@ void TKR_blockcipher::CfbBlockEncrypt(const void* In, void* Out, std::int32_t Si
     const std::int32_t bs = BlockBytes;
     const auto n = static_cast<std::size_t>(bs);
     for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs) {
+        // CV := E(CV) xor In, the ciphertext, built in CV as in CBC.
         EncryptBlock(ChainVector, ChainVector);
-        MoveBlock(out, in, n);
-        XorInto(out, ChainVector, bs);
-        MoveBlock(ChainVector, out, n);
+        XorInto(ChainVector, in, bs);
+        MoveBlock(out, ChainVector, n);
     }
     if (Size > 0 && Size % bs)
         Tail(in, out, Size % bs);
