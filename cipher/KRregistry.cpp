@@ -4,6 +4,7 @@
 #include "KRcrypt.h"
 #include "RC2.h"
 #include "Sha1.h"
+#include "Twofish.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,6 +69,7 @@ void InitializeClassRegistry()
     // (Each cipher module adds its line here when it lands.)
     RegisterCipherClass(CipherClassOf<TKR_gost>(), true);
     RegisterCipherClass(CipherClassOf<TKR_rc2>(), true);
+    RegisterCipherClass(CipherClassOf<TKR_twofish>(), true);
     std::atexit(ReleaseClassRegistry);
 }
 

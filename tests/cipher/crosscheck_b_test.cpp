@@ -158,13 +158,13 @@ TEST_P(CrossCheck, FourModesOverRandomCuts)
                 left -= n;
             }
             peer->Key(key, bits);
-            ref::Chain enc(8, [&](const std::uint8_t* i, std::uint8_t* o) { peer->Encrypt(i, o); },
-                           [&](const std::uint8_t* i, std::uint8_t* o) { peer->Decrypt(i, o); });
+            ref::Chain enc([&](const std::uint8_t* i, std::uint8_t* o) { peer->Encrypt(i, o); },
+                           [&](const std::uint8_t* i, std::uint8_t* o) { peer->Decrypt(i, o); }, 8);
             auto ours = Ours(c, key, bits, m.Ours);
-            Bytes want(plain.size()), got(plain), back(plain.size());
+            Bytes want(plain), got(plain), back(plain.size());
             std::size_t at = 0;
             for (std::size_t n : cuts) {
-                enc.Run(m.Ref, true, plain.data() + at, want.data() + at, n);
+                enc.Encrypt(m.Ref, want.data() + at, n);
                 ours->EncryptBuffer(got.data() + at, got.data() + at, static_cast<std::int32_t>(n));  // in place
                 at += n;
             }
