@@ -12,6 +12,7 @@
 #include <new>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -279,12 +280,16 @@ std::intptr_t ShellOpenDefault(const std::string& Verb, const std::string& Targe
     ::posix_spawnattr_destroy(&attr);
     if (rc != 0)
         return rc == ENOENT ? SE_ERR_NOASSOC : 8;
-    // Collect the handler's exit so that it leaves no zombie behind.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Collect the handler's exit so that it leaves no zombie behind; without
+    // a thread for it the handler still runs.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
     return 42;
 }
 
