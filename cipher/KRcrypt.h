@@ -5,6 +5,7 @@
 #include "KRconst.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,18 @@ inline std::uint32_t RotateLeft32(std::uint32_t Value, unsigned Shift)
     return (Value << Shift) | (Value >> ((32 - Shift) & 31));
 }
 inline std::uint32_t SwapByteOrder32(std::uint32_t Value) { return __builtin_bswap32(Value); }
+// The big-endian 32-bit word at P (Blowfish and CAST-128 blocks and keys).
+inline std::uint32_t LoadBigEndian32(const std::uint8_t* P)
+{
+    std::uint32_t w;
+    std::memcpy(&w, P, 4);
+    return SwapByteOrder32(w);
+}
+inline void StoreBigEndian32(std::uint8_t* P, std::uint32_t Value)
+{
+    Value = SwapByteOrder32(Value);
+    std::memcpy(P, &Value, 4);
+}
 
 // ---- TKR_cipher -------------------------------------------------------------
 
@@ -156,6 +169,11 @@ protected:
     // none, StartVector := E(zero block); then RestartChain.
     void SetupStartVector(const void* IV);
     void CheckKeyed() const;
+
+    // One known-answer check of a concrete class: SetupKey(Key, Bits, no IV);
+    // EncryptBlock(Plain) must give Expected and DecryptBlock of it, in place,
+    // Plain again; then WipeKey. True when both comparisons hold.
+    bool KnownAnswer(const void* Key, std::int32_t Bits, const void* Plain, const void* Expected);
 
 private:
     void ReleaseBuffers() noexcept;

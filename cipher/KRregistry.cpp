@@ -1,6 +1,9 @@
 // The algorithm class registry of KRcrypt. The start-up order is written out
 // here, not left to the order of static initialisers across files.
+#include "Blowfish.h"
+#include "Cast128.h"
 #include "KRcrypt.h"
+#include "Rijndael.h"
 #include "Sha1.h"
 
 #include <algorithm>
@@ -64,6 +67,9 @@ void InitializeClassRegistry()
     // The cipher modules start in this order; each links its class in front,
     // so the list reads twofish, rijndael, blowfish, rc2, gost, cast128.
     // (Each cipher module adds its line here when it lands.)
+    RegisterCipherClass(CipherClassOf<TKR_cast128>(), true);
+    RegisterCipherClass(CipherClassOf<TKR_blowfish>(), true);
+    RegisterCipherClass(CipherClassOf<TKR_rijndael>(), true);
     std::atexit(ReleaseClassRegistry);
 }
 
