@@ -228,7 +228,7 @@ void TKR_blowfish::WipeKey()
 #define KR_BF_F(x) \
     (((SBoxes[0][(x) >> 24] + SBoxes[1][((x) >> 16) & 0xFF]) ^ SBoxes[2][((x) >> 8) & 0xFF]) + SBoxes[3][(x) & 0xFF])
 
-void TKR_blowfish::Encrypt(Word& L, Word& R) const
+[[gnu::always_inline]] inline void TKR_blowfish::Encrypt(Word& L, Word& R) const
 {
     Word l = L, r = R;
     // Two rounds per step, so the halves trade places without a swap.
@@ -242,7 +242,7 @@ void TKR_blowfish::Encrypt(Word& L, Word& R) const
     R = l ^ PArray[16];
 }
 
-void TKR_blowfish::Decrypt(Word& L, Word& R) const
+[[gnu::always_inline]] inline void TKR_blowfish::Decrypt(Word& L, Word& R) const
 {
     Word l = L, r = R;
     for (int i = 17; i > 1; i -= 2) {
@@ -296,23 +296,19 @@ void TKR_blowfish::SetupKey(const void* Key, std::int32_t SizeInBits, const void
 void TKR_blowfish::EncryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    Word l = LoadBigEndian32(in), r = LoadBigEndian32(in + 4);
+    Word l, r;
+    LoadBigEndianHalves(In, l, r);
     Encrypt(l, r);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    StoreBigEndian32(out, l);
-    StoreBigEndian32(out + 4, r);
+    StoreBigEndianHalves(Out, l, r);
 }
 
 void TKR_blowfish::DecryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    Word l = LoadBigEndian32(in), r = LoadBigEndian32(in + 4);
+    Word l, r;
+    LoadBigEndianHalves(In, l, r);
     Decrypt(l, r);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    StoreBigEndian32(out, l);
-    StoreBigEndian32(out + 4, r);
+    StoreBigEndianHalves(Out, l, r);
 }
 
 bool TKR_blowfish::RunKnownAnswerTest()

@@ -380,16 +380,20 @@ constexpr Word S[8][256] = {
 // Byte i of a big-endian word, byte 0 the most significant.
 constexpr unsigned Byte(Word w, unsigned i) { return (w >> (24 - 8 * i)) & 0xFF; }
 
-// RFC 2144 2.2: the three round-function types; I's byte a is its most significant.
+// RFC 2144 2.2: the three round-function types; I's byte a is its most
+// significant. The sums are regrouped (modulo 2^32 they commute) so that the
+// lookup of byte b, the slowest to extract, comes last into the result.
 inline Word F1(Word d, Word km, Word kr)
 {
     const Word i = RotateLeft32(km + d, kr);
-    return ((S[0][Byte(i, 0)] ^ S[1][Byte(i, 1)]) - S[2][Byte(i, 2)]) + S[3][Byte(i, 3)];
+    // ((S1[a] ^ S2[b]) - S3[c]) + S4[d]
+    return (S[0][Byte(i, 0)] ^ S[1][Byte(i, 1)]) + (S[3][Byte(i, 3)] - S[2][Byte(i, 2)]);
 }
 inline Word F2(Word d, Word km, Word kr)
 {
     const Word i = RotateLeft32(km ^ d, kr);
-    return ((S[0][Byte(i, 0)] - S[1][Byte(i, 1)]) + S[2][Byte(i, 2)]) ^ S[3][Byte(i, 3)];
+    // ((S1[a] - S2[b]) + S3[c]) ^ S4[d]
+    return ((S[0][Byte(i, 0)] + S[2][Byte(i, 2)]) - S[1][Byte(i, 1)]) ^ S[3][Byte(i, 3)];
 }
 inline Word F3(Word d, Word km, Word kr)
 {
@@ -440,8 +444,8 @@ void TKR_cast128::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
     // RFC 2144 2.4: x0..xF is the key, z0..zF the working bytes; x and z are
     // each held as four big-endian words.
     Word x[4], z[4], k[32];
-    for (int i = 0; i < 4; ++i)
-        x[i] = LoadBigEndian32(key + 4 * i);
+    LoadBigEndianHalves(key, x[0], x[1]);
+    LoadBigEndianHalves(key + 8, x[2], x[3]);
     auto xb = [&x](unsigned i) { return Byte(x[i / 4], i % 4); };
     auto zb = [&z](unsigned i) { return Byte(z[i / 4], i % 4); };
     const Word* S5 = S[4];
@@ -499,8 +503,8 @@ void TKR_cast128::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
 void TKR_cast128::EncryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    Word l = LoadBigEndian32(in), r = LoadBigEndian32(in + 4);
+    Word l, r;
+    LoadBigEndianHalves(In, l, r);
     const Word* km = MaskKeys;
     const Word* kr = RotateKeys;
     l ^= F1(r, km[0], kr[0]);
@@ -522,16 +526,14 @@ void TKR_cast128::EncryptBlock(const void* In, void* Out)
         r ^= F1(l, km[15], kr[15]);
     }
     // After an even number of rounds r holds the last R and l the last L.
-    auto* out = static_cast<std::uint8_t*>(Out);
-    StoreBigEndian32(out, r);
-    StoreBigEndian32(out + 4, l);
+    StoreBigEndianHalves(Out, r, l);
 }
 
 void TKR_cast128::DecryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    Word l = LoadBigEndian32(in), r = LoadBigEndian32(in + 4);
+    Word l, r;
+    LoadBigEndianHalves(In, l, r);
     const Word* km = MaskKeys;
     const Word* kr = RotateKeys;
     if (RoundCount > 12) {
@@ -552,9 +554,7 @@ void TKR_cast128::DecryptBlock(const void* In, void* Out)
     r ^= F3(l, km[2], kr[2]);
     l ^= F2(r, km[1], kr[1]);
     r ^= F1(l, km[0], kr[0]);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    StoreBigEndian32(out, r);
-    StoreBigEndian32(out + 4, l);
+    StoreBigEndianHalves(Out, r, l);
 }
 
 bool TKR_cast128::RunKnownAnswerTest()

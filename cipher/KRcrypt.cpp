@@ -172,11 +172,7 @@ void TKR_blockcipher::WipeKey()
     TKR_cipher::WipeKey();
 }
 
-void TKR_blockcipher::CheckKeyed() const
-{
-    if (!KeyReady)
-        throw EKR_blockcipher(KRconst::MsgCipherNotInitialized);
-}
+void TKR_blockcipher::RaiseNotInitialized() { throw EKR_blockcipher(KRconst::MsgCipherNotInitialized); }
 
 void TKR_blockcipher::SetupStartVector(const void* IV)
 {

@@ -116,7 +116,15 @@ inline Word Load(const std::uint8_t* p)
     return w;  // little-endian machine: byte 0 is the least significant
 }
 
-inline void Store(std::uint8_t* p, Word w) { std::memcpy(p, &w, 4); }
+// The four columns with one 16-byte store: the chaining modes copy the block
+// with 16-byte moves right after, and a move that spans several smaller
+// stores cannot be forwarded from them.
+using Block = Word __attribute__((vector_size(16)));
+inline void Store(void* p, Word c0, Word c1, Word c2, Word c3)
+{
+    const Block v = {c0, c1, c2, c3};
+    std::memcpy(p, &v, 16);
+}
 
 // FIPS-197 Appendix C: plaintext 00112233...EEFF under keys 000102... of
 // 128, 192 and 256 bits.
@@ -204,11 +212,10 @@ void TKR_rijndael::EncryptBlock(const void* In, void* Out)
         s0 = t0, s1 = t1, s2 = t2, s3 = t3;
     }
     const Word* last = k[RoundCount];
-    auto* out = static_cast<std::uint8_t*>(Out);
-    Store(out, Pack(SBox[B(s0, 0)], SBox[B(s1, 1)], SBox[B(s2, 2)], SBox[B(s3, 3)]) ^ last[0]);
-    Store(out + 4, Pack(SBox[B(s1, 0)], SBox[B(s2, 1)], SBox[B(s3, 2)], SBox[B(s0, 3)]) ^ last[1]);
-    Store(out + 8, Pack(SBox[B(s2, 0)], SBox[B(s3, 1)], SBox[B(s0, 2)], SBox[B(s1, 3)]) ^ last[2]);
-    Store(out + 12, Pack(SBox[B(s3, 0)], SBox[B(s0, 1)], SBox[B(s1, 2)], SBox[B(s2, 3)]) ^ last[3]);
+    Store(Out, Pack(SBox[B(s0, 0)], SBox[B(s1, 1)], SBox[B(s2, 2)], SBox[B(s3, 3)]) ^ last[0],
+          Pack(SBox[B(s1, 0)], SBox[B(s2, 1)], SBox[B(s3, 2)], SBox[B(s0, 3)]) ^ last[1],
+          Pack(SBox[B(s2, 0)], SBox[B(s3, 1)], SBox[B(s0, 2)], SBox[B(s1, 3)]) ^ last[2],
+          Pack(SBox[B(s3, 0)], SBox[B(s0, 1)], SBox[B(s1, 2)], SBox[B(s2, 3)]) ^ last[3]);
 }
 
 // FIPS-197 5.3.5, the equivalent inverse cipher: InvShiftRows takes row i
@@ -229,11 +236,10 @@ void TKR_rijndael::DecryptBlock(const void* In, void* Out)
         s0 = t0, s1 = t1, s2 = t2, s3 = t3;
     }
     const Word* first = k[0];
-    auto* out = static_cast<std::uint8_t*>(Out);
-    Store(out, Pack(InvSBox[B(s0, 0)], InvSBox[B(s3, 1)], InvSBox[B(s2, 2)], InvSBox[B(s1, 3)]) ^ first[0]);
-    Store(out + 4, Pack(InvSBox[B(s1, 0)], InvSBox[B(s0, 1)], InvSBox[B(s3, 2)], InvSBox[B(s2, 3)]) ^ first[1]);
-    Store(out + 8, Pack(InvSBox[B(s2, 0)], InvSBox[B(s1, 1)], InvSBox[B(s0, 2)], InvSBox[B(s3, 3)]) ^ first[2]);
-    Store(out + 12, Pack(InvSBox[B(s3, 0)], InvSBox[B(s2, 1)], InvSBox[B(s1, 2)], InvSBox[B(s0, 3)]) ^ first[3]);
+    Store(Out, Pack(InvSBox[B(s0, 0)], InvSBox[B(s3, 1)], InvSBox[B(s2, 2)], InvSBox[B(s1, 3)]) ^ first[0],
+          Pack(InvSBox[B(s1, 0)], InvSBox[B(s0, 1)], InvSBox[B(s3, 2)], InvSBox[B(s2, 3)]) ^ first[1],
+          Pack(InvSBox[B(s2, 0)], InvSBox[B(s1, 1)], InvSBox[B(s0, 2)], InvSBox[B(s3, 3)]) ^ first[2],
+          Pack(InvSBox[B(s3, 0)], InvSBox[B(s2, 1)], InvSBox[B(s1, 2)], InvSBox[B(s0, 3)]) ^ first[3]);
 }
 
 bool TKR_rijndael::RunKnownAnswerTest()
