@@ -201,11 +201,7 @@ void TKR_blockcipher::WipeKey()
     TKR_cipher::WipeKey();
 }
 
-void TKR_blockcipher::CheckKeyed() const
-{
-    if (!KeyReady)
-        throw EKR_blockcipher(KRconst::MsgCipherNotInitialized);
-}
+void TKR_blockcipher::RaiseNotInitialized() { throw EKR_blockcipher(KRconst::MsgCipherNotInitialized); }
 
 void TKR_blockcipher::SetupStartVector(const void* IV)
 {
@@ -216,6 +212,18 @@ void TKR_blockcipher::SetupStartVector(const void* IV)
         EncryptBlock(StartVector, StartVector);
     }
     RestartChain();
+}
+
+bool TKR_blockcipher::KnownAnswer(const void* Key, std::int32_t Bits, const void* Plain, const void* Expected)
+{
+    std::uint8_t block[16];
+    SetupKey(Key, Bits, nullptr);
+    EncryptBlock(Plain, block);
+    bool ok = BytesEqual(block, Expected, BlockBytes);
+    DecryptBlock(block, block);
+    ok = BytesEqual(block, Plain, BlockBytes) && ok;
+    WipeKey();
+    return ok;
 }
 
 void TKR_blockcipher::RestartChain()

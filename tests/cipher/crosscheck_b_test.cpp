@@ -112,9 +112,9 @@ std::unique_ptr<TKR_blockcipher> Ours(const Case& c, const Bytes& key, std::int3
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
-class CrossCheck : public ::testing::TestWithParam<Case> {};
+class OracleCrossCheck : public ::testing::TestWithParam<Case> {};
 
-TEST_P(CrossCheck, RawBlocksUnderRandomKeys)
+TEST_P(OracleCrossCheck, RawBlocksUnderRandomKeys)
 {
     const Case& c = GetParam();
     std::mt19937 rng(0x5EED0001);
@@ -137,7 +137,7 @@ TEST_P(CrossCheck, RawBlocksUnderRandomKeys)
     }
 }
 
-TEST_P(CrossCheck, FourModesOverRandomCuts)
+TEST_P(OracleCrossCheck, FourModesOverRandomCuts)
 {
     const Case& c = GetParam();
     std::mt19937 rng(0x5EED0002);
@@ -179,7 +179,7 @@ TEST_P(CrossCheck, FourModesOverRandomCuts)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, CrossCheck, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Peers, OracleCrossCheck, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.Name); });
 
 // The oracle itself is used as its authors meant: nettle with the RFC's own
