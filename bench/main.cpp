@@ -1,5 +1,6 @@
 // Runs every registered benchmark, then prints per cipher: ours in the four
-// modes and the best peer in CBC, in MB/s, with the ratio ours/peer (CBC).
+// modes and the best peer in CBC, in MB/s, with the ratio ours/peer (CBC);
+// per hash ("<Hash>/<impl>/HASH"): ours and the best peer, with the ratio.
 #include "BenchSupport.h"
 
 #include <cstdio>
@@ -12,9 +13,12 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
+            // With --benchmark_repetitions the median stands for the runs.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
             const auto it = r.counters.find("bytes_per_second");
             if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second.value / 1e6;
+                rates[r.run_name.str()] = it->second.value / 1e6;
         }
     }
     void Finalize() override
@@ -31,13 +35,18 @@ public:
             const std::string mode = name.substr(b + 1);
             if (impl == "ours")
                 ours[cipher][mode] = mbs;
-            else if (mode == "CBC" && mbs > best[cipher].second)
+            else if ((mode == "CBC" || mode == "HASH") && mbs > best[cipher].second)
                 best[cipher] = {impl, mbs};
         }
-        std::printf("\n%-10s %9s %9s %9s %9s   %-16s %9s  %s\n", "MB/s", "CBC", "CFB8", "CFB", "OFB", "best peer (CBC)",
+        std::printf("\n%-10s %9s %9s %9s %9s   %-16s %9s  %s\n", "MB/s", "CBC", "CFB8", "CFB", "OFB", "best peer",
                     "", "ours/peer");
         for (auto& [cipher, m] : ours) {
             const auto& p = best[cipher];
+            if (m.count("HASH")) {  // a hash: one figure, against the best peer
+                std::printf("%-10s %9.1f %9s %9s %9s   %-16s %9.1f  %.2fx\n", cipher.c_str(), m["HASH"], "", "", "",
+                            p.first.c_str(), p.second, p.second > 0 ? m["HASH"] / p.second : 0.0);
+                continue;
+            }
             std::printf("%-10s %9.1f %9.1f %9.1f %9.1f   %-16s %9.1f  %.2fx\n", cipher.c_str(), m["CBC"], m["CFB8"],
                         m["CFB"], m["OFB"], p.first.c_str(), p.second, p.second > 0 ? m["CBC"] / p.second : 0.0);
         }

@@ -8,11 +8,40 @@
 
 // ---- byte utilities ---------------------------------------------------------
 
+namespace {
+// Blocks move as whole 16- or 8-byte loads and stores: a block that a cipher
+// has just written in one store is then read back by store forwarding, where
+// a library copy of a run-time size is a call and may split the access.
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+inline void MoveBlock(void* Dest, const void* Src, std::size_t N)
+{
+    if (N == 16) {
+        Bytes16 v;
+        std::memcpy(&v, Src, 16);
+        std::memcpy(Dest, &v, 16);
+    } else if (N == 8) {
+        std::uint64_t v;
+        std::memcpy(&v, Src, 8);
+        std::memcpy(Dest, &v, 8);
+    } else {
+        std::memmove(Dest, Src, N);
+    }
+}
+}  // namespace
+
 void XorInto(void* Dest, const void* Src, std::int32_t Len)
 {
     auto* d = static_cast<std::uint8_t*>(Dest);
     const auto* s = static_cast<const std::uint8_t*>(Src);
     std::int32_t i = 0;
+    for (; i + 16 <= Len; i += 16) {
+        Bytes16 a, b;
+        std::memcpy(&a, d + i, 16);
+        std::memcpy(&b, s + i, 16);
+        a ^= b;
+        std::memcpy(d + i, &a, 16);
+    }
     for (; i + 8 <= Len; i += 8) {
         std::uint64_t a, b;
         std::memcpy(&a, d + i, 8);
@@ -172,11 +201,7 @@ void TKR_blockcipher::WipeKey()
     TKR_cipher::WipeKey();
 }
 
-void TKR_blockcipher::CheckKeyed() const
-{
-    if (!KeyReady)
-        throw EKR_blockcipher(KRconst::MsgCipherNotInitialized);
-}
+void TKR_blockcipher::RaiseNotInitialized() { throw EKR_blockcipher(KRconst::MsgCipherNotInitialized); }
 
 void TKR_blockcipher::SetupStartVector(const void* IV)
 {
@@ -187,6 +212,18 @@ void TKR_blockcipher::SetupStartVector(const void* IV)
         EncryptBlock(StartVector, StartVector);
     }
     RestartChain();
+}
+
+bool TKR_blockcipher::KnownAnswer(const void* Key, std::int32_t Bits, const void* Plain, const void* Expected)
+{
+    std::uint8_t block[16];
+    SetupKey(Key, Bits, nullptr);
+    EncryptBlock(Plain, block);
+    bool ok = BytesEqual(block, Expected, BlockBytes);
+    DecryptBlock(block, block);
+    ok = BytesEqual(block, Plain, BlockBytes) && ok;
+    WipeKey();
+    return ok;
 }
 
 void TKR_blockcipher::RestartChain()
@@ -252,58 +289,59 @@ void TKR_blockcipher::Blockwise(const void* In, void* Out, std::int32_t Size, St
     auto* out = static_cast<std::uint8_t*>(Out);
     const std::int32_t bs = BlockBytes;
     for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs)
-        step(in, out, static_cast<std::size_t>(bs));
+        step(in, out, bs, static_cast<std::size_t>(bs));
     if (Size > 0 && Size % bs)
         Tail(in, out, Size % bs);
 }
 
 void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-        std::memmove(out, in, n);
-        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
-        EncryptBlock(out, out);
-        std::memcpy(ChainVector, out, n);
+    // Out := E(In xor CV); CV := Out. Built in CV itself, so the chain does
+    // not pass through Out on its way to the next block.
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
+        XorInto(ChainVector, in, bs);
+        EncryptBlock(ChainVector, ChainVector);
+        MoveBlock(out, ChainVector, n);
     });
 }
 
 void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-        std::memcpy(ScratchBlock, in, n);
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
+        MoveBlock(ScratchBlock, in, n);
         DecryptBlock(ScratchBlock, out);
-        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
-        std::memcpy(ChainVector, ScratchBlock, n);
+        XorInto(out, ChainVector, bs);
+        MoveBlock(ChainVector, ScratchBlock, n);
     });
 }
 
 void TKR_blockcipher::CfbBlockEncrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    // CV := E(CV) xor In, the ciphertext, built in CV as in CBC.
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
         EncryptBlock(ChainVector, ChainVector);
-        std::memmove(out, in, n);
-        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
-        std::memcpy(ChainVector, out, n);
+        XorInto(ChainVector, in, bs);
+        MoveBlock(out, ChainVector, n);
     });
 }
 
 void TKR_blockcipher::CfbBlockDecrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-        std::memcpy(ScratchBlock, in, n);
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
+        MoveBlock(ScratchBlock, in, n);
         EncryptBlock(ChainVector, ChainVector);
-        std::memmove(out, in, n);
-        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
-        std::memcpy(ChainVector, ScratchBlock, n);
+        MoveBlock(out, in, n);
+        XorInto(out, ChainVector, bs);
+        MoveBlock(ChainVector, ScratchBlock, n);
     });
 }
 
 void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
         EncryptBlock(ChainVector, ChainVector);
-        std::memmove(out, in, n);
-        XorInto(out, ChainVector, static_cast<std::int32_t>(n));
+        MoveBlock(out, in, n);
+        XorInto(out, ChainVector, bs);
     });
 }
 

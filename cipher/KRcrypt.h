@@ -5,6 +5,7 @@
 #include "KRconst.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -77,6 +78,22 @@ inline std::uint32_t RotateLeft32(std::uint32_t Value, unsigned Shift)
     return (Value << Shift) | (Value >> ((32 - Shift) & 31));
 }
 inline std::uint32_t SwapByteOrder32(std::uint32_t Value) { return __builtin_bswap32(Value); }
+// A 64-bit block as two big-endian halves, L from bytes 0-3 and R from 4-7
+// (Blowfish, CAST-128). One 8-byte access each way: the chaining modes move
+// the block with 8-byte copies right before and after, and a copy that spans
+// two 4-byte stores cannot be forwarded from them.
+inline void LoadBigEndianHalves(const void* P, std::uint32_t& L, std::uint32_t& R)
+{
+    std::uint64_t v;
+    std::memcpy(&v, P, 8);
+    L = SwapByteOrder32(static_cast<std::uint32_t>(v));
+    R = SwapByteOrder32(static_cast<std::uint32_t>(v >> 32));
+}
+inline void StoreBigEndianHalves(void* P, std::uint32_t L, std::uint32_t R)
+{
+    const std::uint64_t v = SwapByteOrder32(L) | static_cast<std::uint64_t>(SwapByteOrder32(R)) << 32;
+    std::memcpy(P, &v, 8);
+}
 
 // ---- TKR_cipher -------------------------------------------------------------
 
@@ -155,7 +172,19 @@ protected:
     // The end of every concrete SetupKey: IV given, StartVector takes it;
     // none, StartVector := E(zero block); then RestartChain.
     void SetupStartVector(const void* IV);
-    void CheckKeyed() const;
+    // Inline, with a raising call that never returns: the block operations
+    // test this once per block and keep no registers for the cold path.
+    void CheckKeyed() const
+    {
+        if (!KeyReady)
+            RaiseNotInitialized();
+    }
+    [[noreturn]] static void RaiseNotInitialized();
+
+    // One known-answer check of a concrete class: SetupKey(Key, Bits, no IV);
+    // EncryptBlock(Plain) must give Expected and DecryptBlock of it, in place,
+    // Plain again; then WipeKey. True when both comparisons hold.
+    bool KnownAnswer(const void* Key, std::int32_t Bits, const void* Plain, const void* Expected);
 
 private:
     void ReleaseBuffers() noexcept;

@@ -1,9 +1,13 @@
 // The algorithm class registry of KRcrypt. The start-up order is written out
 // here, not left to the order of static initialisers across files.
+#include "Blowfish.h"
+#include "Cast128.h"
 #include "Gost.h"
 #include "KRcrypt.h"
 #include "RC2.h"
+#include "Rijndael.h"
 #include "Sha1.h"
+#include "Twofish.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,9 +69,12 @@ void InitializeClassRegistry()
     RegisterHashClass(HashClassOf<TKR_sha1>());
     // The cipher modules start in this order; each links its class in front,
     // so the list reads twofish, rijndael, blowfish, rc2, gost, cast128.
-    // (Each cipher module adds its line here when it lands.)
+    RegisterCipherClass(CipherClassOf<TKR_cast128>(), true);
     RegisterCipherClass(CipherClassOf<TKR_gost>(), true);
     RegisterCipherClass(CipherClassOf<TKR_rc2>(), true);
+    RegisterCipherClass(CipherClassOf<TKR_blowfish>(), true);
+    RegisterCipherClass(CipherClassOf<TKR_rijndael>(), true);
+    RegisterCipherClass(CipherClassOf<TKR_twofish>(), true);
     std::atexit(ReleaseClassRegistry);
 }
 

@@ -102,8 +102,13 @@ void TKR_sha1::ProcessBlock()
         std::memcpy(&v, BlockBuffer + 4 * t, 4);
         w[t] = SwapByteOrder32(v);
     }
-    for (int t = 16; t < 80; ++t)
-        w[t] = RotateLeft32(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+    // Each schedule word is made just before its round: computed all at once
+    // the loop is vectorised into loads that straddle the stores before them.
+    auto wt = [&w](int t) {
+        if (t >= 16)
+            w[t] = RotateLeft32(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        return w[t];
+    };
     std::uint32_t a = ChainState[0], b = ChainState[1], c = ChainState[2], d = ChainState[3], e = ChainState[4];
     auto step = [&](std::uint32_t f, std::uint32_t k, std::uint32_t wt) {
         const std::uint32_t temp = RotateLeft32(a, 5) + f + e + k + wt;
@@ -113,10 +118,10 @@ void TKR_sha1::ProcessBlock()
         b = a;
         a = temp;
     };
-    for (int t = 0; t < 20; ++t) step((b & c) | (~b & d), 0x5A827999, w[t]);
-    for (int t = 20; t < 40; ++t) step(b ^ c ^ d, 0x6ED9EBA1, w[t]);
-    for (int t = 40; t < 60; ++t) step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, w[t]);
-    for (int t = 60; t < 80; ++t) step(b ^ c ^ d, 0xCA62C1D6, w[t]);
+    for (int t = 0; t < 20; ++t) step((b & c) | (~b & d), 0x5A827999, wt(t));
+    for (int t = 20; t < 40; ++t) step(b ^ c ^ d, 0x6ED9EBA1, wt(t));
+    for (int t = 40; t < 60; ++t) step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, wt(t));
+    for (int t = 60; t < 80; ++t) step(b ^ c ^ d, 0xCA62C1D6, wt(t));
     ChainState[0] += a;
     ChainState[1] += b;
     ChainState[2] += c;

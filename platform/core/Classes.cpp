@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+static_assert(sizeof(off_t) == 8, "file sizes and positions are 64-bit");
+
 // ---- TComponent -------------------------------------------------------------
 
 TComponent::TComponent(TComponent* AOwner)
@@ -74,6 +76,8 @@ std::int64_t TStream::CopyFrom(TStream* Source, std::int64_t Count)
         Source->SetPosition(0);
         Count = Source->Size();
     }
+    if (Count <= 0)
+        return 0;
     constexpr std::int32_t kPiece = 65536;
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::int64_t>(Count, kPiece)));
     std::int64_t left = Count;

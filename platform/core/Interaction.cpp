@@ -19,7 +19,7 @@ const char* KindName(TCallKind k)
 
 // Stands in before a program installs its windowed seam: boxes go to stderr
 // and take the cautious answer; dialogs are cancelled. Shell calls are the
-// platform's (see ShellOpenDefault, supplied by the system-call module).
+// platform's (ShellOpenDefault, in the system-call module WinApi).
 class TConsoleInteraction final : public TInteraction {
 public:
     int MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text) override
@@ -34,7 +34,10 @@ public:
     {
         return RunModal ? RunModal() : mrCancel;
     }
-    std::intptr_t ShellOpen(const std::string&, const std::string&) override { return 2; }  // not found
+    std::intptr_t ShellOpen(const std::string& Verb, const std::string& Target) override
+    {
+        return ShellOpenDefault(Verb, Target);
+    }
 };
 
 TConsoleInteraction& Console()

@@ -68,6 +68,13 @@ public:
     virtual std::intptr_t ShellOpen(const std::string& Verb, const std::string& Target) = 0;
 };
 
+// The platform's own shell call, which the console fallback uses and a real
+// seam's ShellOpen may call: the verb "open" or none starts xdg-open with the
+// file or address as its one argument, directly (never through a shell), and
+// does not wait for it. Above 32 when it started; SE_ERR_NOASSOC (31) for
+// another verb or no xdg-open, SE_ERR_FNF (2) for an empty target.
+std::intptr_t ShellOpenDefault(const std::string& Verb, const std::string& Target);
+
 // The seam in force. Never null: a console fallback stands in until a
 // program or test installs its own (the pointer is not owned).
 TInteraction& Interaction();

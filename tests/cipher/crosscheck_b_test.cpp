@@ -112,9 +112,9 @@ std::unique_ptr<TKR_blockcipher> Ours(const Case& c, const Bytes& key, std::int3
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
-class CrossCheck : public ::testing::TestWithParam<Case> {};
+class OracleCrossCheck : public ::testing::TestWithParam<Case> {};
 
-TEST_P(CrossCheck, RawBlocksUnderRandomKeys)
+TEST_P(OracleCrossCheck, RawBlocksUnderRandomKeys)
 {
     const Case& c = GetParam();
     std::mt19937 rng(0x5EED0001);
@@ -137,7 +137,7 @@ TEST_P(CrossCheck, RawBlocksUnderRandomKeys)
     }
 }
 
-TEST_P(CrossCheck, FourModesOverRandomCuts)
+TEST_P(OracleCrossCheck, FourModesOverRandomCuts)
 {
     const Case& c = GetParam();
     std::mt19937 rng(0x5EED0002);
@@ -158,13 +158,13 @@ TEST_P(CrossCheck, FourModesOverRandomCuts)
                 left -= n;
             }
             peer->Key(key, bits);
-            ref::Chain enc(8, [&](const std::uint8_t* i, std::uint8_t* o) { peer->Encrypt(i, o); },
-                           [&](const std::uint8_t* i, std::uint8_t* o) { peer->Decrypt(i, o); });
+            ref::Chain enc([&](const std::uint8_t* i, std::uint8_t* o) { peer->Encrypt(i, o); },
+                           [&](const std::uint8_t* i, std::uint8_t* o) { peer->Decrypt(i, o); }, 8);
             auto ours = Ours(c, key, bits, m.Ours);
-            Bytes want(plain.size()), got(plain), back(plain.size());
+            Bytes want(plain), got(plain), back(plain.size());
             std::size_t at = 0;
             for (std::size_t n : cuts) {
-                enc.Run(m.Ref, true, plain.data() + at, want.data() + at, n);
+                enc.Encrypt(m.Ref, want.data() + at, n);
                 ours->EncryptBuffer(got.data() + at, got.data() + at, static_cast<std::int32_t>(n));  // in place
                 at += n;
             }
@@ -179,7 +179,7 @@ TEST_P(CrossCheck, FourModesOverRandomCuts)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Peers, CrossCheck, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Peers, OracleCrossCheck, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.Name); });
 
 // The oracle itself is used as its authors meant: nettle with the RFC's own

@@ -174,9 +174,6 @@ void ExpectEntry(const TKR_cipherinfo& e, const Entry& want)
 TEST(ClassRegistry, SixCiphersAndSha1AfterStartUp)
 {
     const auto entries = CipherEntries();
-    if (entries.size() < 6)
-        GTEST_SKIP() << "only " << entries.size() << " cipher classes registered: the other cipher modules have "
-                     << "not been merged into this branch yet";
     ASSERT_EQ(entries.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i)
         ExpectEntry(*entries[i], kCiphers[i]);

@@ -1,82 +1,129 @@
 #pragma once
-// The four chaining modes and the partial-block rule, written afresh from a
-// raw block function (an independent library's), so that tests can compare
-// our mode code with a second construction of the same definition.
+// Reference chaining modes for cross-checks: the four modes with the
+// partial-block rule, over any block function given as std::function (an
+// independent library's block cipher), in the simplest form that states them.
 //
-//   CBC   C = E(P xor CV), CV = C          P = D(C) xor CV, CV = C
-//   CFB   C = P xor E(CV), CV = C
-//   OFB   CV = E(CV), C = P xor CV
-//   tail  (CBC, CFB, OFB; R = size mod BS bytes at the end of a call):
-//         CV = E(CV), out = in xor CV[0..R-1]; the tail is not fed back
-//   CFB8  per byte: k = E(CV)[0], c = p xor k, CV = CV[1..] || c
-#include <algorithm>
+//   ref::Chain chain(enc, dec, 16);        // initial vector := E(zero block)
+//   chain.Encrypt(ref::Mode::CBC, buf, 7);  // in place, the chain runs on
+//   chain.Encrypt(ref::Mode::CBC, buf + 7, 9);
+//
+// CBC, full-block CFB and OFB end a call that is not a whole number of blocks
+// with a keystream tail: CV := E(CV), the tail bytes xor CV, and nothing is
+// fed back. 8-bit CFB is byte by byte: one block encryption per byte, the
+// register shifted left and the ciphertext byte appended.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <utility>
+#include <stdexcept>
 #include <vector>
 
 namespace ref {
 
-enum class Mode { CBC, CFB8, CFB, OFB };
+using Bytes = std::vector<std::uint8_t>;
+using BlockFn = std::function<void(const std::uint8_t* In, std::uint8_t* Out)>;
 
-// One raw block, in to out (they may be the same buffer).
-using BlockFn = std::function<void(const std::uint8_t* in, std::uint8_t* out)>;
+enum class Mode { CBC, CFB8, CFB, OFB };
 
 class Chain {
 public:
-    // The initial vector is the encryption of a zero block, as the key set-up
-    // from a password makes it.
-    Chain(std::size_t blockBytes, BlockFn encrypt, BlockFn decrypt)
-        : bs(blockBytes), E(std::move(encrypt)), D(std::move(decrypt)), cv(blockBytes, 0)
+    // Without an initial vector the chain starts from E(zero block).
+    Chain(BlockFn Enc, BlockFn Dec, std::size_t BlockBytes) : enc(std::move(Enc)), dec(std::move(Dec)), bs(BlockBytes)
     {
-        E(cv.data(), cv.data());
+        start.assign(bs, 0);
+        enc(start.data(), start.data());
+        cv = start;
+    }
+    Chain(BlockFn Enc, BlockFn Dec, std::size_t BlockBytes, Bytes IV)
+        : enc(std::move(Enc)), dec(std::move(Dec)), bs(BlockBytes), start(std::move(IV))
+    {
+        if (start.size() != bs)
+            throw std::invalid_argument("initial vector is not one block");
+        cv = start;
     }
 
-    // One call of n bytes; the register carries on to the next call.
-    void Run(Mode m, bool encrypt, const std::uint8_t* in, std::uint8_t* out, std::size_t n)
+    void Restart() { cv = start; }
+    const Bytes& Register() const { return cv; }
+    const Bytes& Start() const { return start; }
+
+    // One call of N bytes, in place.
+    void Encrypt(Mode M, std::uint8_t* P, std::size_t N) { Run(M, P, N, true); }
+    void Decrypt(Mode M, std::uint8_t* P, std::size_t N) { Run(M, P, N, false); }
+
+    // Successive calls of the given sizes over a copy of Data.
+    Bytes Encrypt(Mode M, Bytes Data, const std::vector<std::size_t>& Cuts) { return Cut(M, std::move(Data), Cuts, true); }
+    Bytes Decrypt(Mode M, Bytes Data, const std::vector<std::size_t>& Cuts) { return Cut(M, std::move(Data), Cuts, false); }
+
+private:
+    BlockFn enc, dec;
+    std::size_t bs;
+    Bytes start, cv;
+
+    Bytes Cut(Mode M, Bytes Data, const std::vector<std::size_t>& Cuts, bool Forward)
     {
-        if (m == Mode::CFB8) {
-            std::vector<std::uint8_t> ks(bs);
-            for (std::size_t i = 0; i < n; ++i) {
-                E(cv.data(), ks.data());
-                const std::uint8_t x = in[i], y = static_cast<std::uint8_t>(x ^ ks[0]);
-                out[i] = y;
+        std::size_t at = 0;
+        for (std::size_t n : Cuts) {
+            if (at + n > Data.size())
+                throw std::invalid_argument("cuts exceed the data");
+            Run(M, Data.data() + at, n, Forward);
+            at += n;
+        }
+        if (at != Data.size())
+            throw std::invalid_argument("cuts do not cover the data");
+        return Data;
+    }
+
+    void Run(Mode M, std::uint8_t* P, std::size_t N, bool Forward)
+    {
+        if (M == Mode::CFB8) {
+            Bytes ks(bs);
+            for (std::size_t i = 0; i < N; ++i) {
+                enc(cv.data(), ks.data());
+                const std::uint8_t in = P[i];
+                P[i] = static_cast<std::uint8_t>(in ^ ks[0]);
+                const std::uint8_t c = Forward ? P[i] : in;
                 cv.erase(cv.begin());
-                cv.push_back(encrypt ? y : x);
+                cv.push_back(c);
             }
             return;
         }
-        std::vector<std::uint8_t> p(bs), c(bs);
         std::size_t i = 0;
-        for (; i + bs <= n; i += bs) {
-            p.assign(in + i, in + i + bs);
-            if (m == Mode::CBC && encrypt) {
-                for (std::size_t j = 0; j < bs; ++j) c[j] = static_cast<std::uint8_t>(p[j] ^ cv[j]);
-                E(c.data(), c.data());
-                cv = c;
-            } else if (m == Mode::CBC) {
-                D(p.data(), c.data());
-                for (std::size_t j = 0; j < bs; ++j) c[j] = static_cast<std::uint8_t>(c[j] ^ cv[j]);
-                cv = p;
-            } else {
-                E(cv.data(), cv.data());
-                for (std::size_t j = 0; j < bs; ++j) c[j] = static_cast<std::uint8_t>(p[j] ^ cv[j]);
-                if (m == Mode::CFB)
-                    cv = encrypt ? c : p;
+        for (; i + bs <= N; i += bs) {
+            std::uint8_t* b = P + i;
+            Bytes in(b, b + bs);
+            switch (M) {
+            case Mode::CBC:
+                if (Forward) {
+                    for (std::size_t j = 0; j < bs; ++j)
+                        b[j] ^= cv[j];
+                    enc(b, b);
+                    cv.assign(b, b + bs);
+                } else {
+                    dec(b, b);
+                    for (std::size_t j = 0; j < bs; ++j)
+                        b[j] ^= cv[j];
+                    cv = in;
+                }
+                break;
+            case Mode::CFB:
+                enc(cv.data(), cv.data());
+                for (std::size_t j = 0; j < bs; ++j)
+                    b[j] ^= cv[j];
+                cv = Forward ? Bytes(b, b + bs) : in;
+                break;
+            case Mode::OFB:
+                enc(cv.data(), cv.data());
+                for (std::size_t j = 0; j < bs; ++j)
+                    b[j] ^= cv[j];
+                break;
+            case Mode::CFB8: break;
             }
-            std::copy(c.begin(), c.end(), out + i);
         }
-        if (i < n) {
-            E(cv.data(), cv.data());
-            for (std::size_t j = 0; i + j < n; ++j) out[i + j] = static_cast<std::uint8_t>(in[i + j] ^ cv[j]);
+        if (i < N) {  // the tail: encryption in both directions, not fed back
+            enc(cv.data(), cv.data());
+            for (std::size_t j = 0; i + j < N; ++j)
+                P[i + j] ^= cv[j];
         }
     }
-
-private:
-    std::size_t bs;
-    BlockFn E, D;
-    std::vector<std::uint8_t> cv;
 };
 
 }  // namespace ref

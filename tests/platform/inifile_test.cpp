@@ -1,0 +1,117 @@
+#include "IniFiles.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using testutil::ReadText;
+using testutil::TempDir;
+using testutil::WriteText;
+
+TEST(IniFile, ReadsValuesAsNumbersAndFlags)
+{
+    TempDir dir;
+    const std::string f = dir / "Kravelo.ini";
+    WriteText(f,
+              "; settings\r\n"
+              "[Encoding]\r\n"
+              "Five=5\r\n"
+              "Word=yes\r\n"
+              "Empty=\r\n"
+              "  Padded  =   7  \r\n"
+              "Negative=-1\r\n"
+              "Hex=0x1F\r\n"
+              "Dollar=$10\r\n"
+              "Huge=99999999999\r\n"
+              "Zero=0\r\n"
+              "Mixed=12ab\r\n"
+              "NoEquals\r\n"
+              "\r\n"
+              "  [ options ]  \r\n"
+              ";Algorithm=9\r\n"
+              "ALGORITHM=3\r\n"
+              "Algorithm=4\r\n");
+    const TIniFile ini(f);
+    struct Case {
+        const char* Section;
+        const char* Key;
+        std::int32_t Expected;  // read with the default -99
+    };
+    const Case ints[] = {
+        {"Encoding", "Five", 5},       {"Encoding", "Word", -99},     {"Encoding", "Empty", -99},
+        {"Encoding", "Padded", 7},     {"Encoding", "Negative", -1},  {"Encoding", "Hex", 31},
+        {"Encoding", "Dollar", 16},    {"Encoding", "Huge", -99},     {"Encoding", "Zero", 0},
+        {"Encoding", "Mixed", -99},    {"Encoding", "NoEquals", -99}, {"Encoding", "Missing", -99},
+        {"Options", "Algorithm", 3},   // names without regard to case; the first key counts
+        {"ENCODING", "five", 5},       {"Decoding", "Five", -99},
+    };
+    for (const auto& c : ints)
+        EXPECT_EQ(ini.ReadInteger(c.Section, c.Key, -99), c.Expected) << c.Section << "/" << c.Key;
+
+    // Flags through the integer: any value but 0 ticks; a word gives the default.
+    EXPECT_TRUE(ini.ReadBool("Encoding", "Five", false));
+    EXPECT_FALSE(ini.ReadBool("Encoding", "Word", false));
+    EXPECT_TRUE(ini.ReadBool("Encoding", "Word", true));
+    EXPECT_FALSE(ini.ReadBool("Encoding", "Zero", true));
+    EXPECT_FALSE(ini.ReadBool("Encoding", "Missing", false));
+    EXPECT_EQ(ini.ReadString("Encoding", "Padded", ""), "7");
+
+    const TIniFile none(dir / "missing.ini");
+    EXPECT_EQ(none.ReadInteger("Options", "Language", 0), 0);
+    EXPECT_TRUE(none.ReadBool("Options", "Language", true));
+}
+
+TEST(IniFile, NewFileKeepsFirstWrittenOrder)
+{
+    TempDir dir;
+    const std::string f = dir / "Kravelo.ini";
+    TIniFile ini(f);
+    ini.WriteBool("Encoding", "Compress", true);
+    // Each write reaches the file at once.
+    EXPECT_EQ(ReadText(f), "[Encoding]\nCompress=1\n");
+    ini.WriteBool("Encoding", "Wipe", false);
+    ini.WriteBool("Decoding", "Wipe", true);
+    ini.WriteInteger("Options", "Algorithm", 3);
+    ini.WriteInteger("Options", "CipherMode", -1);
+    EXPECT_EQ(ReadText(f),
+              "[Encoding]\nCompress=1\nWipe=0\n"
+              "[Decoding]\nWipe=1\n"
+              "[Options]\nAlgorithm=3\nCipherMode=-1\n");
+    EXPECT_EQ(ini.ReadInteger("options", "ciphermode", 0), -1);
+}
+
+TEST(IniFile, WritesIntoAnExistingFileWhereTheKeysStand)
+{
+    TempDir dir;
+    const std::string f = dir / "Kravelo.ini";
+    WriteText(f, "; mine\n[Encoding]\ncompress = 0\n\n[Options]\nLanguage=1\n");
+    TIniFile ini(f);
+    ini.WriteBool("ENCODING", "Compress", true);  // replaced in place
+    ini.WriteBool("Encoding", "Wipe", true);      // added at the end of its section
+    ini.WriteInteger("Decoding", "Test", 0);      // a new section at the end
+    EXPECT_EQ(ReadText(f),
+              "; mine\n[Encoding]\nCompress=1\nWipe=1\n\n[Options]\nLanguage=1\n[Decoding]\nTest=0\n");
+}
+
+TEST(IniFile, FailedWriteRaisesAndKeepsEarlierKeys)
+{
+    TempDir dir;
+    const std::string f = dir / "Kravelo.ini";
+    TIniFile ini(f);
+    ini.WriteBool("Encoding", "Compress", true);
+    ::chmod(f.c_str(), 0444);  // a read-only settings file
+    EXPECT_THROW(ini.WriteBool("Encoding", "Wipe", true), EIniFileException);
+    EXPECT_EQ(ReadText(f), "[Encoding]\nCompress=1\n");
+
+    // A folder that cannot hold the file (a plain file stands in its place).
+    WriteText(dir / "notafolder", "");
+    TIniFile lost(dir / "notafolder/Kravelo.ini");
+    EXPECT_THROW(lost.WriteInteger("Options", "Language", 0), EIniFileException);
+    // Names that would break the file's lines.
+    TIniFile other(dir / "other.ini");
+    EXPECT_THROW(other.WriteString("Op]tions", "Key", "v"), EIniFileException);
+    EXPECT_THROW(other.WriteString("Options", "Ke=y", "v"), EIniFileException);
+    EXPECT_THROW(other.WriteString("Options", "Key", "a\nb"), EIniFileException);
+    EXPECT_FALSE(FileExists(dir / "other.ini"));
+}

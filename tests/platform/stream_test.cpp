@@ -1,0 +1,128 @@
+#include "Classes.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using testutil::TempDir;
+
+TEST(FileStream, ModesAndFailures)
+{
+    TempDir dir;
+    const std::string f = dir / "data.bin";
+    EXPECT_THROW((TFileStream(f, fmOpenRead)), EFOpenError);
+    EXPECT_THROW((TFileStream(f, fmOpenReadWrite | fmShareExclusive)), EFOpenError);
+    try {
+        TFileStream s(dir / "none/x", fmCreate);
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir / "none/x"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW((TFileStream(dir.Path(), fmOpenRead)), EFOpenError);  // a folder
+
+    {
+        TFileStream s(f, fmCreate);
+        EXPECT_EQ(s.Write("hello world", 11), 11);
+        EXPECT_EQ(s.Size(), 11);
+    }
+    {
+        TFileStream s(f, fmOpenReadWrite | fmShareDenyWrite);
+        EXPECT_EQ(s.Seek(-5, TSeekOrigin::soEnd), 6);
+        char buf[16] {};
+        EXPECT_EQ(s.Read(buf, 16), 5);  // the count moved
+        EXPECT_STREQ(buf, "world");
+        EXPECT_EQ(s.Seek(-11, TSeekOrigin::soCurrent), 0);
+        EXPECT_EQ(s.Write("J", 1), 1);
+        EXPECT_EQ(s.Position(), 1);
+    }
+    {
+        TFileStream s(f, fmOpenRead | fmShareDenyNone);
+        char buf[4] {};
+        EXPECT_EQ(s.Read(buf, 3), 3);
+        EXPECT_EQ(std::string(buf), "Jel");
+        EXPECT_EQ(s.Write("x", 1), 0);  // opened for reading
+    }
+    {
+        TFileStream s(f, fmCreate);  // an existing file is emptied
+        EXPECT_EQ(s.Size(), 0);
+    }
+}
+
+TEST(FileStream, SixtyFourBitPositions)
+{
+    TempDir dir;
+    TFileStream s(dir / "big.bin", fmCreate);
+    const std::int64_t far = (std::int64_t {5} << 30) + 7;  // past 4 GiB, sparse
+    ASSERT_EQ(s.Seek(far, TSeekOrigin::soBeginning), far);
+    ASSERT_EQ(s.Write("z", 1), 1);
+    EXPECT_EQ(s.Size(), far + 1);
+    EXPECT_EQ(s.Seek(-1, TSeekOrigin::soEnd), far);
+    char c = 0;
+    EXPECT_EQ(s.Read(&c, 1), 1);
+    EXPECT_EQ(c, 'z');
+}
+
+TEST(FileStream, ShortWriteOnAFullFileSystemReturnsTheShortCount)
+{
+    TempDir dir;
+    const std::string f = dir / "full.bin";
+    // A file-size limit stands in for a full disk, in a child of its own.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim {1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        std::vector<char> data(4096, 'x');
+        int code = 0;
+        try {
+            TFileStream s(f, fmCreate);
+            if (s.Write(data.data(), 4096) != 1000)
+                code = 1;
+            else if (s.Write(data.data(), 10) != 0)
+                code = 2;
+            else {
+                try {
+                    s.WriteBuffer(data.data(), 10);
+                    code = 3;  // must raise
+                } catch (const EWriteError&) {
+                }
+            }
+        } catch (...) {
+            code = 4;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(testutil::ReadText(f).size(), 1000u);
+}
+
+TEST(Streams, CopyFrom)
+{
+    TMemoryStream src;
+    std::vector<std::uint8_t> data(200000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    src.WriteBuffer(data.data(), static_cast<std::int32_t>(data.size()));
+
+    TMemoryStream all;
+    EXPECT_EQ(all.CopyFrom(&src, 0), 200000);  // 0: the whole source from its start
+    EXPECT_EQ(all.Bytes(), data);
+
+    src.SetPosition(100);
+    TMemoryStream part;
+    EXPECT_EQ(part.CopyFrom(&src, 1000), 1000);
+    EXPECT_TRUE(std::equal(part.Bytes().begin(), part.Bytes().end(), data.begin() + 100));
+
+    src.SetPosition(199990);
+    EXPECT_THROW(part.CopyFrom(&src, 11), EReadError);  // the source holds 10 more
+    EXPECT_EQ(part.CopyFrom(&src, -5), 0);
+}
