@@ -1,49 +1,17 @@
 #include "Container.h"
 
-// TEMPORARY while the cipher modules land one by one: a missing module
-// leaves its slot empty. Removed once all six are on main.
-#if __has_include("Twofish.h")
-#include "Twofish.h"
-#define KR_CLASS_TWOFISH &CipherClassOf<TKR_twofish>
-#else
-#define KR_CLASS_TWOFISH nullptr
-#endif
-#if __has_include("Rijndael.h")
-#include "Rijndael.h"
-#define KR_CLASS_RIJNDAEL &CipherClassOf<TKR_rijndael>
-#else
-#define KR_CLASS_RIJNDAEL nullptr
-#endif
-#if __has_include("RC2.h")
-#include "RC2.h"
-#define KR_CLASS_RC2 &CipherClassOf<TKR_rc2>
-#else
-#define KR_CLASS_RC2 nullptr
-#endif
-#if __has_include("Gost.h")
-#include "Gost.h"
-#define KR_CLASS_GOST &CipherClassOf<TKR_gost>
-#else
-#define KR_CLASS_GOST nullptr
-#endif
-#if __has_include("Cast128.h")
-#include "Cast128.h"
-#define KR_CLASS_CAST128 &CipherClassOf<TKR_cast128>
-#else
-#define KR_CLASS_CAST128 nullptr
-#endif
-#if __has_include("Blowfish.h")
+#include "ZLib.h"
+
 #include "Blowfish.h"
-#define KR_CLASS_BLOWFISH &CipherClassOf<TKR_blowfish>
-#else
-#define KR_CLASS_BLOWFISH nullptr
-#endif
+#include "Cast128.h"
+#include "Gost.h"
+#include "RC2.h"
+#include "Rijndael.h"
+#include "Twofish.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-
-#include <zlib.h>
 
 namespace {
 
@@ -79,8 +47,12 @@ constexpr std::uint8_t SignatureBytes[5] = {4, 'K', 'R', '*', '*'};
 // against the class's own at compile time.
 using TClassRef = const TKR_cipherclass& (*)();
 constexpr TClassRef CipherClasses[CipherCount] = {
-    KR_CLASS_TWOFISH, KR_CLASS_RIJNDAEL, KR_CLASS_RC2, KR_CLASS_GOST, KR_CLASS_CAST128, KR_CLASS_BLOWFISH,
+    &CipherClassOf<TKR_twofish>, &CipherClassOf<TKR_rijndael>, &CipherClassOf<TKR_rc2>,
+    &CipherClassOf<TKR_gost>,    &CipherClassOf<TKR_cast128>,  &CipherClassOf<TKR_blowfish>,
 };
+static_assert(TKR_twofish::ClassId == CipherIds[0] && TKR_rijndael::ClassId == CipherIds[1] &&
+              TKR_rc2::ClassId == CipherIds[2] && TKR_gost::ClassId == CipherIds[3] &&
+              TKR_cast128::ClassId == CipherIds[4] && TKR_blowfish::ClassId == CipherIds[5]);
 
 TKR_blockcipher* Instantiate(const TKR_cipherclass* Class, TComponent* Owner)
 {
@@ -186,32 +158,18 @@ bool ReadHeader(TStream& Source, TContainerHeader& Header)
 
 // ---- stored name ------------------------------------------------------------
 
-std::string StoredNameOf(const std::string& InputPath)
-{
-    const std::size_t slash = InputPath.find_last_of('/');
-    const std::string name = slash == std::string::npos ? InputPath : InputPath.substr(slash + 1);
-    return name.substr(0, OrigNameCapacity);
-}
-
-std::string RestoredNameOf(const std::string& StoredName)
-{
-    const std::size_t cut = StoredName.find_last_of("\\/:");
-    return cut == std::string::npos ? StoredName : StoredName.substr(cut + 1);
-}
+std::string StoredNameOf(const std::string& InputPath) { return ExtractFileName(InputPath).substr(0, OrigNameCapacity); }
 
 std::string RestoredPathOf(const std::string& OutputFolder, const std::string& StoredName)
 {
-    std::string path = OutputFolder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path + RestoredNameOf(StoredName);
+    return IncludeTrailingPathDelimiter(OutputFolder) + ExtractStoredFileName(StoredName);
 }
 
 // ---- ciphers and modes ------------------------------------------------------
 
 const TKR_cipherclass* CipherClassByIndex(std::int64_t Index)
 {
-    if (Index < 0 || Index >= CipherCount || !CipherClasses[Index])
+    if (Index < 0 || Index >= CipherCount)
         return nullptr;
     return &CipherClasses[Index]();
 }
@@ -246,6 +204,15 @@ void PrepareCipher(TKR_blockcipher& Cipher, TKR_ciphermode Mode, const std::stri
     Cipher.CipherMode = Mode;
     Cipher.WipeKey();
     Cipher.SetupKeyFromPassword(Password);
+}
+
+// ---- check value ------------------------------------------------------------
+
+std::uint32_t DrawCheckValue()
+{
+    const auto d1 = static_cast<std::uint32_t>(Random(65535));
+    const auto d2 = static_cast<std::uint32_t>(Random(65535));
+    return d1 + 65536 * d2;
 }
 
 // ---- chunk table ------------------------------------------------------------
@@ -289,26 +256,14 @@ TChunkTable TChunkTable::FromBytes(const std::uint8_t* Bytes, std::int32_t Size)
     return t;
 }
 
-// TEMPORARY: zlib directly, until the platform's zlib streams land.
 std::int32_t CompressChunk(TStream& Source, std::int32_t Count, TMemoryStream& Packed)
 {
     Packed.Clear();
     std::vector<std::uint8_t> in(static_cast<std::size_t>(std::max(Count, 0)));
     const std::int32_t taken = Count > 0 ? Source.Read(in.data(), Count) : 0;
-    z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw Exception("Compression error");
-    std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(taken)));
-    z.next_in = in.data();
-    z.avail_in = static_cast<uInt>(taken);
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    const auto n = static_cast<std::int32_t>(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END)
-        throw Exception("Compression error");
-    Packed.WriteBuffer(out.data(), n);
+    TCompressionStream z(TCompressionLevel::clMax, &Packed);
+    z.WriteBuffer(in.data(), taken);
+    z.Finish();
     return taken;
 }
 
@@ -316,26 +271,21 @@ bool InflateChunk(TMemoryStream& Packed, std::uint8_t* Out, std::int32_t Expecte
 {
     if (Expected < 0 || Expected > ChunkSize)
         return false;
-    z_stream z{};
-    if (inflateInit2(&z, 15) != Z_OK)
+    Packed.SetPosition(0);
+    TDecompressionStream z(&Packed);
+    try {
+        // Exactly Expected bytes, or it raises: damaged, cut, or fewer.
+        z.Read(Out, Expected);
+    } catch (const EZlibError&) {
         return false;
-    z.next_in = Packed.Memory();
-    z.avail_in = static_cast<uInt>(Packed.Size());
-    z.next_out = Out;
-    z.avail_out = static_cast<uInt>(Expected);
-    int rc = inflate(&z, Z_FINISH);
-    std::uint8_t extra = 0;
-    if (rc != Z_STREAM_END && z.avail_out == 0) {
-        // Full: the stream must end here, with no byte to spare.
-        z.next_out = &extra;
-        z.avail_out = 1;
-        rc = inflate(&z, Z_FINISH);
-        if (z.avail_out == 0)
-            rc = Z_DATA_ERROR;
     }
-    const bool whole = rc == Z_STREAM_END && z.total_out == static_cast<uLong>(Expected);
-    inflateEnd(&z);
-    return whole;
+    // Not one byte more.
+    std::uint8_t extra;
+    try {
+        return z.Read(&extra, 1) == 0;
+    } catch (const EZlibError&) {
+        return true;
+    }
 }
 
 void WriteChunkTable(TStream& Dest, const TChunkTable& Table)

@@ -107,12 +107,10 @@ bool ReadHeader(TStream& Source, TContainerHeader& Header);
 
 // The input's file name without its folder, cut to its first 255 bytes.
 std::string StoredNameOf(const std::string& InputPath);
-// The final component of a stored name: what follows its last backslash,
-// slash or colon (all of it when it holds none). A name from a foreign or
-// damaged header can never climb out of the chosen folder through it.
-std::string RestoredNameOf(const std::string& StoredName);
 // Folder, a separator unless the folder ends in one, and the final component
-// of the stored name: the path a reader writes the restored file to.
+// of the stored name (ExtractStoredFileName: after its last backslash, slash
+// or colon): the path a reader writes the restored file to. A name from a
+// foreign or damaged header never climbs out of the chosen folder.
 std::string RestoredPathOf(const std::string& OutputFolder, const std::string& StoredName);
 
 // ---- ciphers and modes ------------------------------------------------------

@@ -1,15 +1,6 @@
 #include "Variabile.h"
 
-#include <cstdlib>
-
-std::string DefaultDecOutputPath()
-{
-    const char* home = std::getenv("HOME");
-    std::string path = home && *home ? home : "/";
-    if (path.back() != '/')
-        path += '/';
-    return path;
-}
+std::string DefaultDecOutputPath() { return IncludeTrailingPathDelimiter(GetHomePath()); }
 
 bool StopRequested = false;
 std::string DecOutputPath = DefaultDecOutputPath();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -169,23 +170,26 @@ TEST(StoredName, TakesTheFileNameWithoutFolderCutTo255Bytes)
         ASSERT_EQ(s[i], 0) << i;
 }
 
-TEST(StoredName, RestoresOnlyTheFinalComponent)
+TEST(StoredName, RestoresOnlyTheFinalComponentInsideTheFolder)
 {
     struct Case {
+        const char* Folder;
         const char* Stored;
-        const char* Final;
+        const char* Path;
     } cases[] = {
-        {"report.txt", "report.txt"},  {"sub\\report.txt", "report.txt"}, {"..\\report.txt", "report.txt"},
-        {"../../etc/passwd", "passwd"}, {"C:report.txt", "report.txt"},    {"D:\\data\\", ""},
-        {"/abs/name", "name"},          {"", ""},
+        {"/out", "report.txt", "/out/report.txt"},
+        {"/home/u/", "report.txt", "/home/u/report.txt"},
+        {"/out", "sub\\report.txt", "/out/report.txt"},
+        {"/out", "..\\report.txt", "/out/report.txt"},
+        {"/out", "../../etc/passwd", "/out/passwd"},
+        {"/out", "C:report.txt", "/out/report.txt"},
+        {"/", "..\\report.txt", "/report.txt"},
+        // No final component leaves the folder itself, which no file can be.
+        {"/out/", "x\\", "/out/"},
+        {"/out", "", "/out/"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RestoredNameOf(c.Stored), c.Final) << c.Stored;
-    EXPECT_EQ(RestoredPathOf("/out", "sub\\report.txt"), "/out/report.txt");
-    EXPECT_EQ(RestoredPathOf("/home/u/", "report.txt"), "/home/u/report.txt");
-    EXPECT_EQ(RestoredPathOf("/", "..\\report.txt"), "/report.txt");
-    // No final component leaves the folder itself, which no file can be.
-    EXPECT_EQ(RestoredPathOf("/out/", "x\\"), "/out/");
+        EXPECT_EQ(RestoredPathOf(c.Folder, c.Stored), c.Path) << c.Folder << " + " << c.Stored;
 }
 
 TEST(ChunkLayout, FollowsTheInputLength)
@@ -279,4 +283,19 @@ TEST(ContainerConstants, MatchTheFormat)
     }
     EXPECT_FALSE(CipherModeOf(4, m));
     EXPECT_FALSE(CipherModeOf(-1, m));
+}
+
+TEST(CheckValue, TwoDrawsBelow65535InTheLowAndHighHalf)
+{
+    std::set<std::uint32_t> lows, highs;
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint32_t r = DrawCheckValue();
+        ASSERT_LT(r & 0xFFFF, 65535u);
+        ASSERT_LT(r >> 16, 65535u);
+        lows.insert(r & 0xFFFF);
+        highs.insert(r >> 16);
+    }
+    // Both halves are drawn, and independently.
+    EXPECT_GT(lows.size(), 3000u);
+    EXPECT_GT(highs.size(), 3000u);
 }
