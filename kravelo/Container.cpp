@@ -208,10 +208,10 @@ void PrepareCipher(TKR_blockcipher& Cipher, TKR_ciphermode Mode, const std::stri
 
 // ---- check value ------------------------------------------------------------
 
-std::uint32_t DrawCheckValue()
+std::uint32_t DrawCheckValue(std::int32_t (*Draw)(std::int32_t))
 {
-    const auto d1 = static_cast<std::uint32_t>(Random(65535));
-    const auto d2 = static_cast<std::uint32_t>(Random(65535));
+    const auto d1 = static_cast<std::uint32_t>(Draw(65535));
+    const auto d2 = static_cast<std::uint32_t>(Draw(65535));
     return d1 + 65536 * d2;
 }
 

@@ -135,8 +135,9 @@ void PrepareCipher(TKR_blockcipher& Cipher, TKR_ciphermode Mode, const std::stri
 
 // ---- check value ------------------------------------------------------------
 
-// R = D1 + 65536 * D2, two draws in 0..65534 of the platform's generator.
-std::uint32_t DrawCheckValue();
+// R = D1 + 65536 * D2, two successive draws in 0..65534 of the platform's
+// generator (Draw stands in for it in tests).
+std::uint32_t DrawCheckValue(std::int32_t (*Draw)(std::int32_t Range) = Random);
 
 // ---- chunk table ------------------------------------------------------------
 

@@ -299,3 +299,19 @@ TEST(CheckValue, TwoDrawsBelow65535InTheLowAndHighHalf)
     EXPECT_GT(lows.size(), 3000u);
     EXPECT_GT(highs.size(), 3000u);
 }
+
+namespace {
+std::vector<std::int32_t> Ranges;
+std::int32_t ScriptedDraw(std::int32_t Range)
+{
+    Ranges.push_back(Range);
+    return Ranges.size() == 1 ? 65534 : 1;  // D1, then D2
+}
+}  // namespace
+
+TEST(CheckValue, FirstDrawIsTheLowHalf)
+{
+    Ranges.clear();
+    EXPECT_EQ(DrawCheckValue(ScriptedDraw), 65534u + 65536u * 1u);
+    EXPECT_EQ(Ranges, (std::vector<std::int32_t>{65535, 65535}));
+}
