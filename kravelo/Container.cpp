@@ -274,17 +274,12 @@ bool InflateChunk(TMemoryStream& Packed, std::uint8_t* Out, std::int32_t Expecte
     Packed.SetPosition(0);
     TDecompressionStream z(&Packed);
     try {
-        // Exactly Expected bytes, or it raises: damaged, cut, or fewer.
+        // Exactly Expected bytes, or it raises: damaged, cut, or fewer; then
+        // the stream must end there, its Adler-32 intact, not one byte more.
         z.Read(Out, Expected);
+        return z.AtEnd();
     } catch (const EZlibError&) {
         return false;
-    }
-    // Not one byte more.
-    std::uint8_t extra;
-    try {
-        return z.Read(&extra, 1) == 0;
-    } catch (const EZlibError&) {
-        return true;
     }
 }
 

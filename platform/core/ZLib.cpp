@@ -205,6 +205,12 @@ std::int32_t TDecompressionStream::Read(void* Buffer, std::int32_t Count)
     return Count;
 }
 
+bool TDecompressionStream::AtEnd()
+{
+    F->Settle();
+    return F->Ended;
+}
+
 std::int32_t TDecompressionStream::Write(const void*, std::int32_t) { throw EDecompressionError("Invalid stream operation"); }
 
 std::int64_t TDecompressionStream::Seek(std::int64_t Offset, TSeekOrigin Origin)

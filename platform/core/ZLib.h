@@ -47,6 +47,10 @@ public:
 
     std::int32_t Read(void* Buffer, std::int32_t Count) override;
     std::int32_t Write(const void* Buffer, std::int32_t Count) override;  // raises
+    // True when the zlib stream has ended, its check value verified, with
+    // nothing more to give: what a reader of one whole chunk must see after
+    // taking the chunk's length. Raises on damaged data met on the way.
+    bool AtEnd();
     // Only Seek(0, soCurrent): the count of bytes given out so far.
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
 

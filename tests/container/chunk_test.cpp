@@ -74,6 +74,9 @@ TEST(CompressedChunk, InflateRefusesAnyOtherLengthOrDamage)
     EXPECT_FALSE(Inflates(bad, 1000));
     EXPECT_FALSE(Inflates(kit::Bytes(z.begin(), z.begin() + z.size() / 2), 1000));  // cut inside the data
     EXPECT_FALSE(Inflates(kit::Bytes(40, 0xAB), 1));
+    // All output there but the Adler-32 cut off, and garbage for an empty chunk.
+    EXPECT_FALSE(Inflates(kit::Bytes(z.begin(), z.end() - 4), 1000));
+    EXPECT_FALSE(Inflates(kit::Bytes(40, 0xAB), 0));
     // Noise grows a little but stays within a 16-bit table entry.
     kit::Bytes noise(ChunkSize);
     std::uint32_t x = 1;
