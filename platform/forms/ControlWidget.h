@@ -22,6 +22,8 @@ void Guarded(const std::function<void()>& F);
 // The one FLTK callback of the layer: data is the control.
 void ControlCallback(Fl_Widget* W, void* Data);
 bool IsInputEvent(int Event);
+// Makes the current wait of a message loop return (see Forms.cpp).
+void WakeLoop();
 // A box type that only fills, leaving a 2-pixel (Inset 2) or 1-pixel margin
 // for the frame that the flat controls draw in their own colour.
 Fl_Boxtype FlatFillBox(int Inset);
@@ -33,19 +35,25 @@ struct TNoCurrentGroup {
     ~TNoCurrentGroup() { Fl_Group::current(saved); }
 };
 
+// The layer's own containers (plain groups and windows) place and draw their
+// children themselves; FLTK's compound widgets (browsers with their
+// scrollbars) keep their own ways.
+template <class W>
+constexpr bool IsContainer = std::is_same_v<W, Fl_Group> || std::is_base_of_v<Fl_Window, W>;
+
 template <class W>
 class TWidget : public W {
 public:
     template <class... A>
     TWidget(TControl* Control, A... Args) : W(Args...), FControl(Control)
     {
-        if constexpr (std::is_base_of_v<Fl_Group, W>)
+        if constexpr (IsContainer<W>)
             this->end();
     }
 
     void draw() override
     {
-        if constexpr (std::is_base_of_v<Fl_Group, W>) {
+        if constexpr (IsContainer<W>) {
             if (this->damage() & ~FL_DAMAGE_CHILD) {
                 if (!FControl->Paint()) {
                     W::draw();
@@ -64,7 +72,7 @@ public:
     // Groups place their children themselves (positions are the layer's).
     void resize(int X, int Y, int Wd, int Ht) override
     {
-        if constexpr (std::is_base_of_v<Fl_Group, W> && !std::is_base_of_v<Fl_Window, W>)
+        if constexpr (std::is_same_v<W, Fl_Group>)
             Fl_Widget::resize(X, Y, Wd, Ht);
         else
             W::resize(X, Y, Wd, Ht);

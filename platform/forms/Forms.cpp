@@ -35,6 +35,25 @@ void ControlCallback(Fl_Widget*, void* Data)
     Guarded([control] { control->WidgetChanged(); });
 }
 
+namespace {
+int gWakeRounds = 0;
+void WakeIdle(void*)
+{
+    if (--gWakeRounds <= 0)
+        Fl::remove_idle(WakeIdle);
+}
+}  // namespace
+
+// FLTK's wait runs due timers and then sleeps until the next event, so a
+// timer that ends a loop would not be seen; an idle callback that stays for
+// one round keeps that wait from sleeping.
+void WakeLoop()
+{
+    gWakeRounds = 2;
+    if (!Fl::has_idle(WakeIdle))
+        Fl::add_idle(WakeIdle);
+}
+
 bool IsInputEvent(int Event)
 {
     switch (Event) {
@@ -209,7 +228,7 @@ void TForm::WidgetChanged()
 void TForm::Close()
 {
     if (FModal) {
-        FModalResult = mrCancel;
+        SetModalResult(mrCancel);
         return;
     }
     TCloseAction action = caHide;
@@ -226,6 +245,12 @@ void TForm::Close()
         Release();
     else
         Hide();
+}
+
+void TForm::SetModalResult(int Value)
+{
+    FModalResult = Value;
+    flbridge::WakeLoop();
 }
 
 void TForm::Release()
@@ -317,6 +342,18 @@ void TApplication::Initialize()
     Fl_Tooltip::delay(0.5f);
 }
 
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    flbridge::WakeLoop();
+}
+
+void TApplication::QueueRelease(TForm* Form)
+{
+    FReleases.push_back(Form);
+    flbridge::WakeLoop();
+}
+
 void TApplication::SetTitle(const std::string& Value) { SetApplicationTitle(Value); }
 
 void TApplication::FormCreated(TForm* Form)
@@ -389,6 +426,7 @@ void TApplication::HandleException(std::exception_ptr E)
     } catch (const EUnexpectedInteraction&) {
         if (!FPending)
             FPending = E;
+        flbridge::WakeLoop();
         return;
     } catch (const std::exception& e) {
         message = e.what();

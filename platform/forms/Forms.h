@@ -73,7 +73,7 @@ public:
     // active control when it is an edit, else the first edit on the form).
     int ShowModal();
     int ModalResult() const { return FModalResult; }
-    void SetModalResult(int Value) { FModalResult = Value; }
+    void SetModalResult(int Value);
     bool InModalLoop() const { return FModal; }
 
     TCanvas* Canvas() { return &FCanvas; }
@@ -140,7 +140,7 @@ public:
     void Run();
     // Handles the pending input and returns (from inside a handler).
     void ProcessMessages();
-    void Terminate() { FTerminated = true; }
+    void Terminate();
     bool Terminated() const { return FTerminated; }
 
     // The standard exception box: the exception's message, through the seam.
@@ -152,7 +152,7 @@ public:
 
     // ---- for forms ----------------------------------------------------------
     void FormDestroyed(TForm* Form);
-    void QueueRelease(TForm* Form) { FReleases.push_back(Form); }
+    void QueueRelease(TForm* Form);
     // Inside the loop: counts nested event handling (Run, ProcessMessages,
     // modal loops).
     void EnterLoop() { ++FLoopDepth; }

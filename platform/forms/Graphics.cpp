@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,7 @@ TColor ColorToRGB(TColor Color)
         case 0x08: return clBlack;               // window text
         case 0x0D: return RGB(0x31, 0x6A, 0xC5); // highlight
         case 0x0E: return clWhite;               // highlight text
-        case 0x0F: return RGB(0xEC, 0xE9, 0xD8); // button face
+        case 0x0F: return RGB(0xF0, 0xF0, 0xF0); // button face
         case 0x10: return RGB(0xA0, 0xA0, 0xA0); // button shadow
         case 0x11: return RGB(0x8D, 0x8D, 0x8D); // grey text
         case 0x14: return clWhite;               // button highlight
@@ -264,13 +266,18 @@ bool DisplayOpen()
     if (fl_display)
         return true;
     if (state < 0) {
-        // FLTK ends the program when it cannot open the display, so try first.
-        Display* d = XOpenDisplay(nullptr);
-        state = d ? 1 : 0;
-        if (d) {
-            XCloseDisplay(d);
-            fl_open_display();
+        // FLTK ends the program when it cannot open the display, so the
+        // connection is opened here (a busy server may refuse a first try)
+        // and handed to FLTK.
+        Display* d = nullptr;
+        for (int attempt = 0; attempt < 5 && !d && std::getenv("DISPLAY"); ++attempt) {
+            d = XOpenDisplay(nullptr);
+            if (!d)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        state = d ? 1 : 0;
+        if (d)
+            fl_open_display(d);
     }
     return state == 1 && fl_display;
 }

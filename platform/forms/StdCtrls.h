@@ -5,6 +5,8 @@
 
 // Text shared by TLabel and TStaticText: alignment, layout, wrapping and
 // auto-sizing (to the text, or to the wrapped height at a fixed width).
+// AutoSize is on at first and resizes at every change of caption or font:
+// turn it off before the caption to keep a size of one's own.
 struct TTextProps {
     TAlignment Alignment = taLeftJustify;
     TTextLayout Layout = tlTop;

@@ -123,7 +123,7 @@ bool TFlatComboBox::Paint()
     Frame3D(x, y, w, h, frame, frame);
     // The drop-down button: its own frame, lit while the mouse is over it.
     const int ax = x + w - ArrowWidth;
-    FillRect(ax, y + 1, ArrowWidth - 1, h - 2, MouseInside() && Enabled() ? clWhite : Color());
+    FillRect(ax, y + 1, ArrowWidth - 1, h - 2, MouseInside() && Enabled() ? clWhite : (Enabled() ? FColorFlat : Color()));
     FillRect(ax, y + 1, 1, h - 2, frame);
     fl_color(flbridge::ToFl(Enabled() ? FColorArrow : clGrayText));
     const int cx = ax + ArrowWidth / 2, cy = y + h / 2;

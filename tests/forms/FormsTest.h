@@ -25,3 +25,11 @@ class TForm;
 std::string Screenshot(TForm* Form, const std::string& Name);
 // Lets the display catch up: processes events and redraws for a while.
 void Settle(double Seconds = 0.3);
+
+// A left click at X, Y of the form's window through FLTK's dispatch
+// (Clicks: 0 a single click, 1 the second of a double-click).
+void FlClick(TForm* Form, int X, int Y, int Clicks = 0);
+// A key press delivered to the form (to the focused control first).
+void FlKey(TForm* Form, int Key, const char* Text = "");
+// A click through the X server's queue, as the desktop delivers one.
+void XClick(TForm* Form, int X, int Y);
