@@ -30,7 +30,7 @@ std::string LabelText(const std::string& Text);
 std::string TooltipText(const std::string& Text);
 // Opens the X display once when one can be opened; false when none.
 bool DisplayOpen();
-Fl_Cursor Cursor(int VclCursor);
+Fl_Cursor Cursor(int Shape);
 Fl_RGB_Image* FlImage(const TPicture& Picture);
 
 }  // namespace flbridge

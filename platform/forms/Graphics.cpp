@@ -282,9 +282,9 @@ bool DisplayOpen()
     return state == 1 && fl_display;
 }
 
-Fl_Cursor Cursor(int VclCursor)
+Fl_Cursor Cursor(int Shape)
 {
-    switch (VclCursor) {
+    switch (Shape) {
     case -4: return FL_CURSOR_INSERT;    // crIBeam
     case -11: return FL_CURSOR_WAIT;     // crHourGlass
     case -18: return FL_CURSOR_DEFAULT;  // crNo: X has no such standard cursor

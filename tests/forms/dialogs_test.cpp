@@ -83,7 +83,7 @@ TEST(FileDialogs, ExecuteThroughTheSeam)
 TEST(FileDialogs, FiltersAsTheDesktopChooserReadsThem)
 {
     struct Case {
-        const char* vcl;
+        const char* library;
         const char* fltk;
     };
     const Case cases[] = {
@@ -95,7 +95,7 @@ TEST(FileDialogs, FiltersAsTheDesktopChooserReadsThem)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FltkFilter(c.vcl), c.fltk) << c.vcl;
+        EXPECT_EQ(FltkFilter(c.library), c.fltk) << c.library;
 }
 
 TEST(FolderChooser, PathWithoutTrailingSeparatorExceptTheRoot)

@@ -142,6 +142,15 @@ TEST_F(OnScreen, InputReachesTheHandlers)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(main->edtCipherMode->ItemIndex(), 1);
 
+    // The logo: a click, then a double-click (the second press).
+    int logoClicks = 0, logoDouble = 0;
+    main->Image2->OnClick = [&](TComponent*) { ++logoClicks; };
+    main->Image2->OnDblClick = [&](TComponent*) { ++logoDouble; };
+    FlClick(main.get(), 50, 20, 0);
+    FlClick(main.get(), 50, 20, 1);
+    EXPECT_EQ(logoClicks, 1);
+    EXPECT_EQ(logoDouble, 1);
+
     // A double-click in the tool list.
     main->btnTools->Click();
     Settle(0.1);
@@ -152,6 +161,16 @@ TEST_F(OnScreen, InputReachesTheHandlers)
     EXPECT_EQ(main->lstTools->Selected(), main->lstTools->Items()[1]);
     FlClick(main.get(), r.Left + 100, r.Top + 20, 1);
     EXPECT_EQ(dbl, 1);
+
+    // Escape does not close a form without a Cancel button; the window
+    // manager's close request does, through OnClose.
+    int closes = 0;
+    main->OnClose = [&](TComponent*, TCloseAction&) { ++closes; };
+    FlKey(main.get(), FL_Escape);
+    EXPECT_TRUE(main->Window()->shown());
+    Fl::handle(FL_CLOSE, main->Window());
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(main->Window()->shown());
 }
 
 TEST_F(OnScreen, ProcessMessagesLetsAClickOnStopThrough)
