@@ -1,0 +1,245 @@
+#include "FormsInteraction.h"
+
+#include "ControlWidget.h"
+#include "FlatUtilitys.h"
+#include "Forms.h"
+#include "ShlObj.h"
+#include "StdCtrls.h"
+
+#include <FL/Fl_Native_File_Chooser.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace {
+
+// The icon of a box: a disc with a sign, as the desktop's boxes show them.
+class TBoxIcon : public TControl {
+public:
+    TBoxIcon(TComponent* AOwner, TBoxKind Kind) : TControl(AOwner), FKind(Kind)
+    {
+        flbridge::NewWidget<Fl_Box>(this, 32, 32);
+    }
+
+    bool Paint() override
+    {
+        const Fl_Widget* w = Widget();
+        const int x = w->x(), y = w->y();
+        const bool error = FKind == TBoxKind::Error || FKind == TBoxKind::Exception;
+        fl_color(error ? fl_rgb_color(0xD3, 0x2F, 0x2F) : fl_rgb_color(0x1E, 0x64, 0xC8));
+        fl_pie(x, y, 32, 32, 0, 360);
+        fl_color(FL_WHITE);
+        if (error) {
+            fl_line_style(FL_SOLID | FL_CAP_ROUND, 4);
+            fl_line(x + 10, y + 10, x + 22, y + 22);
+            fl_line(x + 22, y + 10, x + 10, y + 22);
+            fl_line_style(0);
+        } else {
+            fl_font(FL_HELVETICA_BOLD, 22);
+            fl_draw(FKind == TBoxKind::Confirm ? "?" : "i", x, y, 32, 32, FL_ALIGN_CENTER, nullptr, 0);
+        }
+        return true;
+    }
+
+private:
+    TBoxKind FKind;
+};
+
+bool HasIcon(TBoxKind Kind) { return Kind != TBoxKind::Plain; }
+
+std::string CasePattern(const std::string& Pattern)
+{
+    if (Pattern == "*.*" || Pattern == "*")
+        return "*";
+    std::string out;
+    for (char ch : Pattern) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (std::isalpha(u)) {
+            const char set[] = {'[', static_cast<char>(std::toupper(u)), static_cast<char>(std::tolower(u)), ']'};
+            out.append(set, sizeof set);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Split(const std::string& S, char Sep)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = S.find(Sep, start);
+        parts.push_back(S.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+// One FLTK pattern for the ';'-separated ones of an entry.
+std::string JoinPatterns(const std::vector<std::string>& Patterns)
+{
+    std::vector<std::string> each;
+    for (const std::string& p : Patterns) {
+        if (p.empty())
+            continue;
+        each.push_back(CasePattern(p));
+        if (each.back() == "*")
+            return std::string(1, '*');
+    }
+    if (each.empty())
+        return std::string(1, '*');
+    if (each.size() == 1)
+        return each[0];
+    std::string out(1, '{');
+    for (std::size_t k = 0; k < each.size(); ++k) {
+        if (k)
+            out.push_back(',');
+        out.append(each[k]);
+    }
+    out.push_back('}');
+    return out;
+}
+
+}  // namespace
+
+std::string FltkFilter(const std::string& Filter)
+{
+    if (Filter.empty())
+        return {};
+    const std::vector<std::string> parts = Split(Filter, '|');
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::vector<std::string> patterns = Split(parts[i + 1], ';');
+        const std::string pattern = JoinPatterns(patterns);
+        if (!out.empty())
+            out += '\n';
+        out += parts[i];
+        out += '\t';
+        out += pattern;
+    }
+    return out;
+}
+
+TFormsInteraction::TFormsInteraction() : FPrevious(&Interaction()) { SetInteraction(this); }
+
+TFormsInteraction::~TFormsInteraction()
+{
+    if (&Interaction() == this)
+        SetInteraction(FPrevious);
+}
+
+int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text)
+{
+    const std::vector<std::string>& buttons = BoxButtons(Kind);
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetCaption(Title);
+    form->SetBorderStyle(bsDialog);
+    form->SetBorderIcons(biSystemMenu);
+    form->SetPosition(poScreenCenter);
+    form->SetColor(clBtnFace);
+
+    const bool icon = HasIcon(Kind);
+    const int textLeft = icon ? 68 : 16;
+    TSize ts = MeasureCaption(Text, form->Font(), 0, false);
+    if (ts.cx > 420)
+        ts = MeasureCaption(Text, form->Font(), 420, false);
+    const int bw = 75, bh = 23, gap = 6;
+    const int rowWidth = static_cast<int>(buttons.size()) * bw + (static_cast<int>(buttons.size()) - 1) * gap;
+    const int bodyHeight = std::max(icon ? 32 : 0, ts.cy);
+    const int width = std::max(textLeft + ts.cx + 20, rowWidth + 32);
+    const int height = 20 + bodyHeight + 18 + bh + 12;
+    form->SetClientWidth(std::max(width, 160));
+    form->SetClientHeight(height);
+
+    if (icon) {
+        auto* i = new TBoxIcon(form.get(), Kind);
+        i->SetParent(form.get());
+        i->SetBounds(20, 20, 32, 32);
+    }
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetShowAccelChar(false);
+    label->SetWordWrap(ts.cx >= 420);
+    label->SetAutoSize(false);
+    label->SetBounds(textLeft, 20 + (bodyHeight - ts.cy) / 2, ts.cx + 2, ts.cy);
+    label->SetCaption(Text);
+
+    static const int results[] = {mrYes, mrNo, mrCancel};
+    int x = (form->ClientWidth() - rowWidth) / 2;
+    const int y = height - 12 - bh;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        auto* b = new TButton(form.get());
+        b->SetParent(form.get());
+        b->SetBounds(x, y, bw, bh);
+        b->SetCaption(buttons[i]);
+        const bool confirm = Kind == TBoxKind::Confirm;
+        b->SetModalResult(confirm ? results[i] : mrOk);
+        b->SetDefault(i == 0);
+        b->SetCancel(!confirm || i + 1 == buttons.size());
+        if (i == 0)
+            form->SetActiveControl(b);
+        x += bw + gap;
+    }
+    const int result = form->ShowModal();
+    // Closing a box with one button counts as that button.
+    return Kind == TBoxKind::Confirm ? result : mrOk;
+}
+
+bool TFormsInteraction::ChooseFile(const TFileDialogRequest& Request, std::string& FileName, bool Save)
+{
+    Fl_Native_File_Chooser chooser;
+    chooser.type(Save ? Fl_Native_File_Chooser::BROWSE_SAVE_FILE : Fl_Native_File_Chooser::BROWSE_FILE);
+    const std::string title = !Request.Title.empty() ? Request.Title : (Save ? "Save As" : "Open");
+    chooser.title(title.c_str());
+    const std::string filter = FltkFilter(Request.Filter);
+    if (!filter.empty()) {
+        chooser.filter(filter.c_str());
+        chooser.filter_value(std::max(0, Request.FilterIndex - 1));
+    }
+    if (!Request.InitialDir.empty())
+        chooser.directory(Request.InitialDir.c_str());
+    if (!Request.FileName.empty())
+        chooser.preset_file(Request.FileName.c_str());
+    chooser.options(0);  // no overwrite question: the callers ask
+    if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename())
+        return false;
+    FileName = chooser.filename();
+    return true;
+}
+
+bool TFormsInteraction::OpenFile(const TFileDialogRequest& Request, std::string& FileName)
+{
+    return ChooseFile(Request, FileName, false);
+}
+
+bool TFormsInteraction::SaveFile(const TFileDialogRequest& Request, std::string& FileName)
+{
+    return ChooseFile(Request, FileName, true);
+}
+
+bool TFormsInteraction::BrowseForFolder(const std::string& Title, std::string& Folder)
+{
+    Fl_Native_File_Chooser chooser;
+    chooser.type(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
+    chooser.title(Title.c_str());
+    if (!Folder.empty())
+        chooser.directory(Folder.c_str());
+    if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename())
+        return false;
+    Folder = FolderWithoutSeparator(chooser.filename());
+    return true;
+}
+
+int TFormsInteraction::ShowModal(const std::string&, const std::function<int()>& RunModal, std::string*)
+{
+    return RunModal ? RunModal() : mrCancel;
+}
+
+std::intptr_t TFormsInteraction::ShellOpen(const std::string& Verb, const std::string& Target)
+{
+    return FPrevious ? FPrevious->ShellOpen(Verb, Target) : 2;
+}

@@ -1,0 +1,141 @@
+#include "FormsTest.h"
+
+#include "Forms.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Image_Surface.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <X11/Xlib.h>
+#include <png.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+bool HaveDisplay()
+{
+    static const bool have = [] {
+        Display* d = XOpenDisplay(nullptr);
+        if (d)
+            XCloseDisplay(d);
+        return d != nullptr;
+    }();
+    return have;
+}
+
+void UserType(TControl* Edit, const std::string& Text)
+{
+    auto* in = static_cast<Fl_Input*>(Edit->Widget());
+    in->value(Text.c_str());
+    in->do_callback();
+}
+
+void UserPick(TControl* Combo, int Index)
+{
+    auto* c = static_cast<Fl_Choice*>(Combo->Widget());
+    c->value(Index);
+    c->do_callback();
+}
+
+void Settle(double Seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        Fl::check();
+        Fl::flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string Screenshot(TForm* Form, const std::string& Name)
+{
+    Fl_Window* win = Form->Window();
+    Settle();
+    // Drawn again off the screen, so that windows of tests running beside
+    // this one cannot cover it.
+    const int w = win->w(), h = win->h();
+    Fl_Image_Surface surface(w, h);
+    surface.set_current();
+    surface.draw(win);
+    std::unique_ptr<Fl_RGB_Image> image(surface.image());
+    Fl_Display_Device::display_device()->set_current();
+    if (!image || image->d() != 3)
+        return {};
+    const auto* px = reinterpret_cast<const unsigned char*>(image->data()[0]);
+    const std::filesystem::path dir = std::filesystem::path(KR_BUILD_DIR) / "forms-screens";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / (Name + ".png")).string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y)
+        png_write_row(png, const_cast<unsigned char*>(px) + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return path;
+}
+
+
+void FlClick(TForm* Form, int X, int Y, int Clicks)
+{
+    Fl_Window* win = Form->Window();
+    Fl::e_x = X;
+    Fl::e_y = Y;
+    Fl::e_x_root = win->x() + X;
+    Fl::e_y_root = win->y() + Y;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_clicks = Clicks;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, win);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, win);
+}
+
+void FlKey(TForm* Form, int Key, const char* Text)
+{
+    static char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%s", Text);
+    Fl::e_keysym = Key;
+    Fl::e_text = buffer;
+    Fl::e_length = static_cast<int>(std::strlen(buffer));
+    Fl::e_state = 0;
+    Fl::handle(FL_KEYBOARD, Form->Window());
+}
+
+
+void XClick(TForm* Form, int X, int Y)
+{
+    Fl_Window* win = Form->Window();
+    XEvent ev{};
+    ev.xbutton.display = fl_display;
+    ev.xbutton.window = fl_xid(win);
+    ev.xbutton.root = RootWindow(fl_display, fl_screen);
+    ev.xbutton.x = X;
+    ev.xbutton.y = Y;
+    ev.xbutton.x_root = win->x() + X;
+    ev.xbutton.y_root = win->y() + Y;
+    ev.xbutton.button = Button1;
+    ev.xbutton.same_screen = True;
+    ev.xbutton.time = CurrentTime;
+    ev.type = ButtonPress;
+    XSendEvent(fl_display, ev.xbutton.window, True, ButtonPressMask, &ev);
+    ev.type = ButtonRelease;
+    ev.xbutton.state = Button1Mask;
+    XSendEvent(fl_display, ev.xbutton.window, True, ButtonReleaseMask, &ev);
+    XFlush(fl_display);
+}
+

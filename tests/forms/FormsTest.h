@@ -1,0 +1,35 @@
+#pragma once
+// Helpers of the window-layer tests: a user's input delivered the way FLTK
+// delivers it (the widget's callback), without a window on the screen, and
+// the display check for the tests that need one.
+#include "Controls.h"
+
+#include <FL/Fl_Widget.H>
+
+#include <string>
+
+// True when an X display can be opened (the display tests skip otherwise).
+bool HaveDisplay();
+
+// The widget's callback, as FLTK runs it after a click, a pick or a keystroke.
+inline void UserInput(TControl* C) { C->Widget()->do_callback(); }
+// Types Text into a flat edit as a user would (the field's text changes,
+// then its callback runs).
+void UserType(TControl* Edit, const std::string& Text);
+// Picks entry Index of a flat combo box from its list.
+void UserPick(TControl* Combo, int Index);
+
+// Writes the window of Form as a PNG under the build folder; returns the
+// path (empty when the window could not be read).
+class TForm;
+std::string Screenshot(TForm* Form, const std::string& Name);
+// Lets the display catch up: processes events and redraws for a while.
+void Settle(double Seconds = 0.3);
+
+// A left click at X, Y of the form's window through FLTK's dispatch
+// (Clicks: 0 a single click, 1 the second of a double-click).
+void FlClick(TForm* Form, int X, int Y, int Clicks = 0);
+// A key press delivered to the form (to the focused control first).
+void FlKey(TForm* Form, int Key, const char* Text = "");
+// A click through the X server's queue, as the desktop delivers one.
+void XClick(TForm* Form, int X, int Y);

@@ -1,0 +1,250 @@
+// Tests that need an X display: the look (screenshots under the build
+// folder), real input through FLTK, the message loop and text measurement.
+#include "FormsInteraction.h"
+#include "FormsTest.h"
+#include "SampleForms.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+class OnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveDisplay())
+            GTEST_SKIP() << "no X display";
+        Application->Initialize();
+        Application->SetTitle("Kravelo");
+    }
+};
+
+int Center(const TControl* C, bool Y) { return Y ? C->Widget()->y() + C->Widget()->h() / 2 : C->Widget()->x() + C->Widget()->w() / 2; }
+
+bool LooksDrawn(const std::string& Path)
+{
+    return !Path.empty() && std::filesystem::exists(Path) && std::filesystem::file_size(Path) > 1000;
+}
+
+}  // namespace
+
+TEST_F(OnScreen, EveryKindOfControlOnScreen)
+{
+    auto main = std::make_unique<TSampleMain>(nullptr);
+    main->Show();
+    EXPECT_TRUE(LooksDrawn(Screenshot(main.get(), "main-encrypt")));
+    main->chkShowHint->SetChecked(true);  // runs the handler: hints on
+    EXPECT_TRUE(main->ShowHint());
+    const struct {
+        TFlatSpeedButton* button;
+        const char* name;
+    } pages[] = {{main->btnOptions, "main-options"}, {main->btnTools, "main-tools"}, {main->btnAbout, "main-about"},
+                 {main->btnStatus, "main-status"}};
+    for (const auto& p : pages) {
+        FlClick(main.get(), Center(p.button, false), Center(p.button, true));
+        EXPECT_TRUE(LooksDrawn(Screenshot(main.get(), p.name))) << p.name;
+    }
+    EXPECT_EQ(main->PageControl1->ActivePage(), main->tabStatus);
+    EXPECT_EQ(main->ToolsShown, 1);
+
+    auto wait = std::make_unique<TSampleWait>(nullptr);
+    wait->Show();
+    EXPECT_TRUE(LooksDrawn(Screenshot(wait.get(), "wait")));
+    EXPECT_EQ(wait->lblFileName->Height(), 30);
+
+    auto extractor = std::make_unique<TSampleExtractor>(nullptr);
+    extractor->Show();
+    Settle();
+    EXPECT_TRUE(extractor->edtPassword->Focused());
+    EXPECT_TRUE(LooksDrawn(Screenshot(extractor.get(), "extractor")));
+
+    auto query = std::make_unique<TSampleQuery>(nullptr);
+    query->Show();
+    EXPECT_TRUE(LooksDrawn(Screenshot(query.get(), "password-query")));
+}
+
+TEST_F(OnScreen, MessageBoxesOfTheRealSeam)
+{
+    // The box runs its own loop; a timer takes the picture and answers.
+    struct TStep {
+        TBoxKind kind;
+        const char* name;
+        const char* text;
+        int key;
+        int expected;
+    };
+    const TStep steps[] = {
+        {TBoxKind::Confirm, "box-confirm", "Output file already exists - Overwrite?", FL_Escape, mrCancel},
+        {TBoxKind::Confirm, "box-confirm-no", "Output file already exists - Overwrite?", 'n', mrNo},
+        {TBoxKind::Error, "box-error", "Input file doesn't exist !", FL_Enter, mrOk},
+        {TBoxKind::Information, "box-information", "Invalid password !", FL_Escape, mrOk},
+        {TBoxKind::Plain, "box-plain", "Please select a file to encrypt !", FL_Enter, mrOk},
+        {TBoxKind::Exception, "box-exception", "Stream write error", FL_Enter, mrOk},
+    };
+    for (const TStep& s : steps) {
+        static const TStep* current;
+        current = &s;
+        Fl::add_timeout(0.3, [](void*) {
+            Fl_Window* win = Fl::modal();
+            ASSERT_NE(win, nullptr);
+            auto* form = static_cast<TForm*>(win->user_data());
+            Screenshot(form, current->name);
+            char text[2] = {static_cast<char>(current->key < 128 ? current->key : 0), 0};
+            FlKey(form, current->key, text);
+        });
+        const int result = Interaction().MessageBox(s.kind, BoxTitle(s.kind, Application->Title()), s.text);
+        EXPECT_EQ(result, s.expected) << s.name;
+    }
+}
+
+TEST_F(OnScreen, InputReachesTheHandlers)
+{
+    auto main = std::make_unique<TSampleMain>(nullptr);
+    main->Show();
+    Settle();
+    int compress = 0;
+    main->chkEncCompress->OnClick = [&](TComponent*) { ++compress; };
+    FlClick(main.get(), Center(main->chkEncCompress, false), Center(main->chkEncCompress, true));
+    EXPECT_EQ(compress, 1);
+    EXPECT_TRUE(main->chkEncCompress->Checked());
+
+    // Typing into the output field runs its change handler.
+    std::string seen;
+    main->edtEncOutput->OnChange = [&](TComponent*) { seen = main->edtEncOutput->Text(); };
+    main->edtEncOutput->SetFocus();
+    Settle(0.1);
+    EXPECT_TRUE(main->edtEncOutput->Focused());
+    FlKey(main.get(), FL_End);
+    FlKey(main.get(), 'x', "x");
+    EXPECT_EQ(seen, "/home/user/Documents/report-2004.krex");
+
+    // A disabled form takes no clicks.
+    main->SetEnabled(false);
+    FlClick(main.get(), Center(main->chkEncCompress, false), Center(main->chkEncCompress, true));
+    EXPECT_EQ(compress, 1);
+    main->SetEnabled(true);
+
+    // Picking from a list with the keyboard runs its change handler.
+    main->btnOptions->Click();
+    int changes = 0;
+    main->edtCipherMode->OnChange = [&](TComponent*) { ++changes; };
+    main->edtCipherMode->SetFocus();
+    Settle(0.1);
+    FlKey(main.get(), FL_Down);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(main->edtCipherMode->ItemIndex(), 1);
+
+    // The logo: a click, then a double-click (the second press).
+    int logoClicks = 0, logoDouble = 0;
+    main->Image2->OnClick = [&](TComponent*) { ++logoClicks; };
+    main->Image2->OnDblClick = [&](TComponent*) { ++logoDouble; };
+    FlClick(main.get(), 50, 20, 0);
+    FlClick(main.get(), 50, 20, 1);
+    EXPECT_EQ(logoClicks, 1);
+    EXPECT_EQ(logoDouble, 1);
+
+    // A double-click in the tool list.
+    main->btnTools->Click();
+    Settle(0.1);
+    int dbl = 0;
+    main->lstTools->OnDblClick = [&](TComponent*) { ++dbl; };
+    const TRect r{main->lstTools->Widget()->x(), main->lstTools->Widget()->y(), 0, 0};
+    FlClick(main.get(), r.Left + 100, r.Top + 20, 0);
+    EXPECT_EQ(main->lstTools->Selected(), main->lstTools->Items()[1]);
+    FlClick(main.get(), r.Left + 100, r.Top + 20, 1);
+    EXPECT_EQ(dbl, 1);
+
+    // Escape does not close a form without a Cancel button; the window
+    // manager's close request does, through OnClose.
+    int closes = 0;
+    main->OnClose = [&](TComponent*, TCloseAction&) { ++closes; };
+    FlKey(main.get(), FL_Escape);
+    EXPECT_TRUE(main->Window()->shown());
+    Fl::handle(FL_CLOSE, main->Window());
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(main->Window()->shown());
+}
+
+TEST_F(OnScreen, ProcessMessagesLetsAClickOnStopThrough)
+{
+    auto main = std::make_unique<TSampleMain>(nullptr);
+    main->Show();
+    main->btnStatus->Click();
+    Settle();
+    bool stop = false;
+    int rounds = 0;
+    main->btnStop->OnClick = [&](TComponent*) { stop = true; };
+    main->btnStart->SetEnabled(true);
+    main->btnStart->OnClick = [&](TComponent*) {
+        // A task: one chunk after another, the window kept live between them.
+        XClick(main.get(), Center(main->btnStop, false), Center(main->btnStop, true));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!stop && std::chrono::steady_clock::now() < end) {
+            ++rounds;
+            Application->ProcessMessages();
+        }
+    };
+    main->btnStart->Click();
+    EXPECT_TRUE(stop);
+    EXPECT_GE(rounds, 1);
+}
+
+TEST_F(OnScreen, TextMeasurementGivesTheDialogUnits)
+{
+    TSampleQuery query(nullptr);
+    // The nearest font to the classic 8-point dialog font measures about as
+    // it does (6 by 13 pixels).
+    EXPECT_GE(query.DU.cx, 5);
+    EXPECT_LE(query.DU.cx, 7);
+    EXPECT_GE(query.DU.cy, 12);
+    EXPECT_LE(query.DU.cy, 16);
+    EXPECT_EQ(query.ClientWidth(), MulDiv(180, query.DU.cx, 4));
+    EXPECT_EQ(query.Edit->Width(), MulDiv(164, query.DU.cx, 4));
+    EXPECT_GT(query.Prompt->Width(), 100);  // sized to its text
+}
+
+TEST_F(OnScreen, ModalDialogReturnsItsResultAndText)
+{
+    TSampleQuery query(nullptr);
+    static TSampleQuery* q;
+    q = &query;
+    Fl::add_timeout(0.3, [](void*) {
+        q->Edit->SetFocus();
+        for (const char* ch : {"p", "w"})
+            FlKey(q, ch[0], ch);
+        FlKey(q, FL_Enter);  // the default button
+    });
+    EXPECT_EQ(query.ShowModal(), mrOk);
+    EXPECT_EQ(query.Edit->Text(), "pw");
+    EXPECT_FALSE(query.Window()->shown());
+
+    Fl::add_timeout(0.3, [](void*) { FlKey(q, FL_Escape); });  // the cancel button
+    EXPECT_EQ(query.ShowModal(), mrCancel);
+}
+
+TEST_F(OnScreen, RunEndsWhenTheMainFormCloses)
+{
+    TSampleMain* main = nullptr;
+    Application->CreateForm(main);
+    bool closed = false;
+    main->OnClose = [&](TComponent*, TCloseAction& Action) {
+        closed = true;
+        EXPECT_EQ(Action, caHide);
+    };
+    static TSampleMain* m;
+    m = main;
+    Fl::add_timeout(0.3, [](void*) { FlClick(m, Center(m->btnExit, false), Center(m->btnExit, true)); });
+    Application->Run();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(main->Window()->shown());
+    delete main;
+}
