@@ -168,20 +168,6 @@ bool GetTextExtentPointA(HDC DC, const char* String, int Count, TSize* Size)
     return true;
 }
 
-int MulDiv(int Number, int Numerator, int Denominator)
-{
-    if (Denominator == 0)
-        return -1;
-    const std::int64_t p = static_cast<std::int64_t>(Number) * Numerator;
-    std::int64_t d = Denominator;
-    std::int64_t n = p;
-    if (d < 0) {
-        d = -d;
-        n = -n;
-    }
-    const std::int64_t q = n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
-    return static_cast<int>(q);
-}
 
 // ---- FLTK bridge -------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // library offers them, with the two GDI calls that size a dialog in dialog
 // units. Colours keep the library's layout: 0x00BBGGRR.
 #include "Classes.h"
+#include "WinApi.h"
 
 #include <cstdint>
 #include <functional>
@@ -152,6 +153,3 @@ using HDC = TCanvas*;
 // GDI's text extent: the width and height of Count characters of String in
 // the context's font. False when the context is null.
 bool GetTextExtentPointA(HDC DC, const char* String, int Count, TSize* Size);
-// a × b / c rounded to the nearest integer (halves away from zero), computed
-// in 64 bits; -1 when c is 0, as the system's call answers.
-int MulDiv(int Number, int Numerator, int Denominator);

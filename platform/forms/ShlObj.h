@@ -3,11 +3,12 @@
 // BROWSEINFOA, show it with SHBrowseForFolderA, read the path with
 // SHGetPathFromIDListA, free the item list with CoTaskMemFree (or hold it in
 // a TItemIdList). The chooser goes through the interaction seam.
+#include "WinApi.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
-using HWND = void*;
 using LPARAM = std::intptr_t;
 
 // Paths on this system may be as long as PATH_MAX, so the path buffers of
@@ -22,7 +23,7 @@ using LPCITEMIDLIST = const ITEMIDLIST*;
 using BFFCALLBACK = int (*)(HWND, unsigned, LPARAM, LPARAM);
 
 struct BROWSEINFOA {
-    HWND hwndOwner = nullptr;
+    HWND hwndOwner = 0;
     LPCITEMIDLIST pidlRoot = nullptr;  // null: the whole file system
     char* pszDisplayName = nullptr;    // receives the folder's own name (MAX_PATH + 1)
     const char* lpszTitle = nullptr;
