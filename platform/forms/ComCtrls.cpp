@@ -16,6 +16,16 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
     SetChildGroup(flbridge::NewWidget<Fl_Group>(this, 289, 193, false));
 }
 
+// The sheets are destroyed after this body, by the control part: they must
+// not report back to a page control that is already half gone.
+TPageControl::~TPageControl()
+{
+    for (TTabSheet* page : FPages)
+        page->FPageControl = nullptr;
+    FPages.clear();
+    FActive = nullptr;
+}
+
 bool TPageControl::Paint()
 {
     const Fl_Widget* w = Widget();

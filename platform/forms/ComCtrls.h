@@ -18,6 +18,7 @@ enum TTabStyle { tsTabs, tsButtons, tsFlatButtons };
 class TPageControl : public TWinControl {
 public:
     explicit TPageControl(TComponent* AOwner);
+    ~TPageControl() override;
 
     int PageCount() const { return static_cast<int>(FPages.size()); }
     TTabSheet* Pages(int Index) const { return FPages.at(static_cast<std::size_t>(Index)); }
@@ -60,6 +61,7 @@ public:
     bool Paint() override;
 
 private:
+    friend class TPageControl;  // forgets its sheets when it goes first
     TPageControl* FPageControl = nullptr;
     bool FTabVisible = true;
 };
