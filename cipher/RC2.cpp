@@ -1,5 +1,7 @@
 #include "RC2.h"
 
+#include "KRmodes.h"
+
 #include <cstring>
 
 namespace {
@@ -46,9 +48,86 @@ inline std::uint16_t U16(unsigned v) { return static_cast<std::uint16_t>(v); }
 // (s & a) + (~s & b) of RFC 2268: the two terms share no bit, so the sum is
 // the bitwise choice of a where s is 1 and b where it is 0.
 inline unsigned Choose(unsigned s, unsigned a, unsigned b) { return b ^ (s & (a ^ b)); }
+
+// The block as the four little-endian 16-bit words R[0..3] of RFC 2268.
+struct Words16 {
+    std::uint16_t R[4];
+    static Words16 Xor(const Words16& A, const Words16& B)
+    {
+        return {{U16(A.R[0] ^ B.R[0]), U16(A.R[1] ^ B.R[1]), U16(A.R[2] ^ B.R[2]), U16(A.R[3] ^ B.R[3])}};
+    }
+};
+
+struct Rc2Kernel : krmodes::KernelBase<TKR_rc2, Words16, 8> {
+    using KernelBase::KernelBase;
+    static State Load(const std::uint8_t* P) { return {{Load16(P), Load16(P + 2), Load16(P + 4), Load16(P + 6)}}; }
+    static void Store(std::uint8_t* P, const State& S)
+    {
+        for (int i = 0; i < 4; ++i)
+            Store16(P + 2 * i, S.R[i]);
+    }
+
+    // RFC 2268 3.: five mixing rounds, a mashing round, six mixing, a mashing, five mixing.
+    State Encrypt(const State& S) const
+    {
+        const std::uint16_t* const key = C.ExpandedKey;
+        std::uint16_t r0 = S.R[0], r1 = S.R[1], r2 = S.R[2], r3 = S.R[3];
+        const std::uint16_t* k = key;
+        auto mix = [&] {
+            r0 = RotateLeft16(U16(r0 + k[0] + Choose(r3, r2, r1)), 1);
+            r1 = RotateLeft16(U16(r1 + k[1] + Choose(r0, r3, r2)), 2);
+            r2 = RotateLeft16(U16(r2 + k[2] + Choose(r1, r0, r3)), 3);
+            r3 = RotateLeft16(U16(r3 + k[3] + Choose(r2, r1, r0)), 5);
+            k += 4;
+        };
+        auto mash = [&] {
+            r0 = U16(r0 + key[r3 & 63]);
+            r1 = U16(r1 + key[r0 & 63]);
+            r2 = U16(r2 + key[r1 & 63]);
+            r3 = U16(r3 + key[r2 & 63]);
+        };
+        for (int i = 0; i < 5; ++i) mix();
+        mash();
+        for (int i = 0; i < 6; ++i) mix();
+        mash();
+        for (int i = 0; i < 5; ++i) mix();
+        return {{r0, r1, r2, r3}};
+    }
+
+    // RFC 2268 4.: the r-mixing and r-mashing rounds in reverse, key words from K[63] down.
+    State Decrypt(const State& S) const
+    {
+        const std::uint16_t* const key = C.ExpandedKey;
+        std::uint16_t r0 = S.R[0], r1 = S.R[1], r2 = S.R[2], r3 = S.R[3];
+        const std::uint16_t* k = key + 64;
+        auto rmix = [&] {
+            k -= 4;
+            r3 = U16(RotateRight16(r3, 5) - k[3] - Choose(r2, r1, r0));
+            r2 = U16(RotateRight16(r2, 3) - k[2] - Choose(r1, r0, r3));
+            r1 = U16(RotateRight16(r1, 2) - k[1] - Choose(r0, r3, r2));
+            r0 = U16(RotateRight16(r0, 1) - k[0] - Choose(r3, r2, r1));
+        };
+        auto rmash = [&] {
+            r3 = U16(r3 - key[r2 & 63]);
+            r2 = U16(r2 - key[r1 & 63]);
+            r1 = U16(r1 - key[r0 & 63]);
+            r0 = U16(r0 - key[r3 & 63]);
+        };
+        for (int i = 0; i < 5; ++i) rmix();
+        rmash();
+        for (int i = 0; i < 6; ++i) rmix();
+        rmash();
+        for (int i = 0; i < 5; ++i) rmix();
+        return {{r0, r1, r2, r3}};
+    }
+};
 }  // namespace
 
-TKR_rc2::TKR_rc2(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize) { WipeSchedule(); }
+TKR_rc2::TKR_rc2(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+{
+    UseModeLoops(krmodes::LoopsFor<Rc2Kernel>());
+    WipeSchedule();
+}
 
 // The base destructors can no longer reach this class's WipeKey.
 TKR_rc2::~TKR_rc2() { WipeSchedule(); }
@@ -83,70 +162,16 @@ void TKR_rc2::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
     SetupStartVector(IV);
 }
 
-// RFC 2268 3.: five mixing rounds, a mashing round, six mixing, a mashing, five mixing.
 void TKR_rc2::EncryptBlock(const void* In, void* Out)
 {
-    if (!KeyReady) [[unlikely]]
-        CheckKeyed();  // raises
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    std::uint16_t r0 = Load16(in), r1 = Load16(in + 2), r2 = Load16(in + 4), r3 = Load16(in + 6);
-    const std::uint16_t* k = ExpandedKey;
-    auto mix = [&] {
-        r0 = RotateLeft16(U16(r0 + k[0] + Choose(r3, r2, r1)), 1);
-        r1 = RotateLeft16(U16(r1 + k[1] + Choose(r0, r3, r2)), 2);
-        r2 = RotateLeft16(U16(r2 + k[2] + Choose(r1, r0, r3)), 3);
-        r3 = RotateLeft16(U16(r3 + k[3] + Choose(r2, r1, r0)), 5);
-        k += 4;
-    };
-    auto mash = [&] {
-        r0 = U16(r0 + ExpandedKey[r3 & 63]);
-        r1 = U16(r1 + ExpandedKey[r0 & 63]);
-        r2 = U16(r2 + ExpandedKey[r1 & 63]);
-        r3 = U16(r3 + ExpandedKey[r2 & 63]);
-    };
-    for (int i = 0; i < 5; ++i) mix();
-    mash();
-    for (int i = 0; i < 6; ++i) mix();
-    mash();
-    for (int i = 0; i < 5; ++i) mix();
-    auto* out = static_cast<std::uint8_t*>(Out);
-    Store16(out, r0);
-    Store16(out + 2, r1);
-    Store16(out + 4, r2);
-    Store16(out + 6, r3);
+    CheckKeyed();
+    krmodes::RunEncrypt<Rc2Kernel>(*this, In, Out);
 }
 
-// RFC 2268 4.: the r-mixing and r-mashing rounds in reverse, key words from K[63] down.
 void TKR_rc2::DecryptBlock(const void* In, void* Out)
 {
-    if (!KeyReady) [[unlikely]]
-        CheckKeyed();  // raises
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    std::uint16_t r0 = Load16(in), r1 = Load16(in + 2), r2 = Load16(in + 4), r3 = Load16(in + 6);
-    const std::uint16_t* k = ExpandedKey + 64;
-    auto rmix = [&] {
-        k -= 4;
-        r3 = U16(RotateRight16(r3, 5) - k[3] - Choose(r2, r1, r0));
-        r2 = U16(RotateRight16(r2, 3) - k[2] - Choose(r1, r0, r3));
-        r1 = U16(RotateRight16(r1, 2) - k[1] - Choose(r0, r3, r2));
-        r0 = U16(RotateRight16(r0, 1) - k[0] - Choose(r3, r2, r1));
-    };
-    auto rmash = [&] {
-        r3 = U16(r3 - ExpandedKey[r2 & 63]);
-        r2 = U16(r2 - ExpandedKey[r1 & 63]);
-        r1 = U16(r1 - ExpandedKey[r0 & 63]);
-        r0 = U16(r0 - ExpandedKey[r3 & 63]);
-    };
-    for (int i = 0; i < 5; ++i) rmix();
-    rmash();
-    for (int i = 0; i < 6; ++i) rmix();
-    rmash();
-    for (int i = 0; i < 5; ++i) rmix();
-    auto* out = static_cast<std::uint8_t*>(Out);
-    Store16(out, r0);
-    Store16(out + 2, r1);
-    Store16(out + 4, r2);
-    Store16(out + 6, r3);
+    CheckKeyed();
+    krmodes::RunDecrypt<Rc2Kernel>(*this, In, Out);
 }
 
 bool TKR_rc2::RunKnownAnswerTest()
