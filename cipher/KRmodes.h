@@ -77,8 +77,9 @@ struct OfbStep {  // CV := E(CV); Out := In xor CV
 
 // The one frame of the block-wise loops. The decrypting steps return the
 // ciphertext block, which is also what ScratchBlock holds after them.
+// Flattened: the kernel must inline, or the state crosses a call per block.
 template <class K, class Step, bool KeepsCiphertext>
-void Blockwise(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
+[[gnu::flatten]] void Blockwise(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
 {
     const K k(C);
     const std::size_t bs = k.Size();
@@ -93,7 +94,7 @@ void Blockwise(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, st
 // 8-bit CFB, byte by byte: ScratchBlock := E(CV); Out := In xor its first
 // byte; CV shifts left by one byte and takes the ciphertext byte.
 template <class K, bool Decrypt>
-void Cfb8(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
+[[gnu::flatten]] void Cfb8(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
 {
     const K k(C);
     const std::size_t bs = k.Size();
