@@ -73,11 +73,18 @@ struct Rc2Kernel : krmodes::KernelBase<TKR_rc2, Words16, 8> {
         const std::uint16_t* const key = C.ExpandedKey;
         std::uint16_t r0 = S.R[0], r1 = S.R[1], r2 = S.R[2], r3 = S.R[3];
         const std::uint16_t* k = key;
+        // R[i] + K[j] in a 16-bit value of its own: only the choice then waits
+        // for the word made just before (a sum of three lets the compiler
+        // add the key last, on that path).
+        auto step = [](std::uint16_t& r, std::uint16_t key, unsigned choice, unsigned shift) {
+            const std::uint16_t t = U16(r + key);
+            r = RotateLeft16(U16(t + choice), shift);
+        };
         auto mix = [&] {
-            r0 = RotateLeft16(U16(r0 + k[0] + Choose(r3, r2, r1)), 1);
-            r1 = RotateLeft16(U16(r1 + k[1] + Choose(r0, r3, r2)), 2);
-            r2 = RotateLeft16(U16(r2 + k[2] + Choose(r1, r0, r3)), 3);
-            r3 = RotateLeft16(U16(r3 + k[3] + Choose(r2, r1, r0)), 5);
+            step(r0, k[0], Choose(r3, r2, r1), 1);
+            step(r1, k[1], Choose(r0, r3, r2), 2);
+            step(r2, k[2], Choose(r1, r0, r3), 3);
+            step(r3, k[3], Choose(r2, r1, r0), 5);
             k += 4;
         };
         auto mash = [&] {
