@@ -202,7 +202,7 @@ constexpr Word InitialS[4][256] = {
 struct KatEntry {
     std::uint8_t Key[8], Plain[8], Cipher[8];
 };
-constexpr KatEntry KnownAnswers[2] = {
+constexpr KatEntry KnownAnswerRows[2] = {
     {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0x4E, 0xF9, 0x97, 0x45, 0x61, 0x98, 0xDD, 0x78}},
     {{0x7C, 0xA1, 0x10, 0x45, 0x4A, 0x1A, 0x6E, 0x57},
      {0x01, 0xA1, 0xD6, 0xD0, 0x39, 0x77, 0x67, 0x42},
@@ -318,9 +318,6 @@ void TKR_blowfish::DecryptBlock(const void* In, void* Out)
 
 bool TKR_blowfish::RunKnownAnswerTest()
 {
-    TKR_blowfish cipher(nullptr);
-    bool ok = true;
-    for (const KatEntry& v : KnownAnswers)
-        ok = cipher.KnownAnswer(v.Key, 64, v.Plain, v.Cipher) && ok;
-    return ok;
+    return KnownAnswers<TKR_blowfish>(KnownAnswerRows,
+                                      [](const KatEntry& v) { return TKnownAnswerRow{v.Key, 64, v.Plain, v.Cipher}; });
 }

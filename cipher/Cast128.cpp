@@ -411,7 +411,7 @@ struct KatEntry {
     std::int32_t Bits;
     std::uint8_t Cipher[8];
 };
-constexpr KatEntry KnownAnswers[3] = {
+constexpr KatEntry KnownAnswerRows[3] = {
     {128, {0x23, 0x8B, 0x4F, 0xE5, 0x84, 0x7E, 0x44, 0xB2}},
     {80, {0xEB, 0x6A, 0x71, 0x1A, 0x2C, 0x02, 0x27, 0x1B}},
     {40, {0x7A, 0xC8, 0x16, 0xD1, 0x6E, 0x9B, 0x30, 0x2E}},
@@ -586,9 +586,6 @@ void TKR_cast128::DecryptBlock(const void* In, void* Out)
 
 bool TKR_cast128::RunKnownAnswerTest()
 {
-    TKR_cast128 cipher(nullptr);
-    bool ok = true;
-    for (const KatEntry& v : KnownAnswers)
-        ok = cipher.KnownAnswer(KatKey, v.Bits, KatPlain, v.Cipher) && ok;
-    return ok;
+    return KnownAnswers<TKR_cast128>(KnownAnswerRows,
+                                     [](const KatEntry& v) { return TKnownAnswerRow{KatKey, v.Bits, KatPlain, v.Cipher}; });
 }

@@ -62,12 +62,12 @@ inline void Down(std::uint32_t& a, std::uint32_t& b, const std::uint32_t* k)
     b ^= F(a + k[1]); a ^= F(b + k[0]);
 }
 
-struct KnownAnswer {
+struct KatEntry {
     std::uint8_t Key[32];
     std::uint8_t Plain[8];
     std::uint8_t Cipher[8];
 };
-constexpr KnownAnswer kKnownAnswers[2] = {
+constexpr KatEntry kKnownAnswers[2] = {
     {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
       0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F},
      {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
@@ -148,16 +148,6 @@ void TKR_gost::DecryptBlock(const void* In, void* Out)
 
 bool TKR_gost::RunKnownAnswerTest()
 {
-    TKR_gost cipher(nullptr);
-    bool ok = true;
-    for (const auto& v : kKnownAnswers) {
-        std::uint8_t block[8];
-        cipher.SetupKey(v.Key, 256, nullptr);
-        cipher.EncryptBlock(v.Plain, block);
-        ok &= BytesEqual(block, v.Cipher, 8);
-        cipher.DecryptBlock(block, block);
-        ok &= BytesEqual(block, v.Plain, 8);
-        cipher.WipeKey();
-    }
-    return ok;
+    return KnownAnswers<TKR_gost>(kKnownAnswers,
+                                  [](const KatEntry& v) { return TKnownAnswerRow{v.Key, 256, v.Plain, v.Cipher}; });
 }

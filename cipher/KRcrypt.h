@@ -197,6 +197,26 @@ protected:
     // EncryptBlock(Plain) must give Expected and DecryptBlock of it, in place,
     // Plain again; then WipeKey. True when both comparisons hold.
     bool KnownAnswer(const void* Key, std::int32_t Bits, const void* Plain, const void* Expected);
+    // The RunKnownAnswerTest of a class T with a table of vectors: one
+    // instance of T without an owner runs KnownAnswer on each row, as Row
+    // maps it; true when every row holds.
+    struct TKnownAnswerRow {
+        const void* Key;
+        std::int32_t Bits;
+        const void* Plain;
+        const void* Expected;
+    };
+    template <class T, class Rows, class Row>
+    static bool KnownAnswers(const Rows& Vectors, Row RowOf)
+    {
+        T cipher(nullptr);
+        bool ok = true;
+        for (const auto& v : Vectors) {
+            const TKnownAnswerRow r = RowOf(v);
+            ok = cipher.KnownAnswer(r.Key, r.Bits, r.Plain, r.Expected) && ok;
+        }
+        return ok;
+    }
 
     // A concrete class installs its loops in its constructor (or when keying
     // picks a kernel); until then the loops go through the virtual

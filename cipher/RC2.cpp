@@ -27,11 +27,11 @@ constexpr std::uint8_t kPiTable[256] = {
 
 // Two 16-byte keys with the encryption of the zero block under them
 // (effective key length 1024 bits).
-struct KnownAnswer {
+struct KatEntry {
     std::uint8_t Key[16];
     std::uint8_t Cipher[8];
 };
-constexpr KnownAnswer kKnownAnswers[2] = {
+constexpr KatEntry kKnownAnswers[2] = {
     {{0x88, 0xBC, 0xA9, 0x0E, 0x90, 0x87, 0x5A, 0x7F, 0x0F, 0x79, 0xC3, 0x84, 0x62, 0x7B, 0xAF, 0xB2},
      {0xDB, 0x66, 0x01, 0x5B, 0x97, 0x95, 0x4A, 0x43}},
     {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F},
@@ -183,17 +183,7 @@ void TKR_rc2::DecryptBlock(const void* In, void* Out)
 
 bool TKR_rc2::RunKnownAnswerTest()
 {
-    TKR_rc2 cipher(nullptr);
-    const std::uint8_t zero[8] = {};
-    bool ok = true;
-    for (const auto& v : kKnownAnswers) {
-        std::uint8_t block[8];
-        cipher.SetupKey(v.Key, 128, nullptr);
-        cipher.EncryptBlock(zero, block);
-        ok &= BytesEqual(block, v.Cipher, 8);
-        cipher.DecryptBlock(block, block);
-        ok &= BytesEqual(block, zero, 8);
-        cipher.WipeKey();
-    }
-    return ok;
+    static constexpr std::uint8_t zero[8] = {};
+    return KnownAnswers<TKR_rc2>(kKnownAnswers,
+                                 [](const KatEntry& v) { return TKnownAnswerRow{v.Key, 128, zero, v.Cipher}; });
 }
