@@ -8,7 +8,7 @@ namespace {
 using Word = std::uint32_t;
 
 // RFC 2144 Appendix A: S1 to S4 for the rounds, S5 to S8 for the key schedule.
-constexpr Word S[8][256] = {
+alignas(64) constexpr Word S[8][256] = {
     // S1
    {
     0x30FB40D4, 0x9FA0FF0B, 0x6BECCD2F, 0x3F258C7A, 0x1E213F2F, 0x9C004DD3,
