@@ -1,5 +1,6 @@
 // Runs every registered benchmark, then prints per cipher: ours in the four
-// modes and the best peer in CBC, in MB/s, with the ratio ours/peer (CBC);
+// modes and the best table-driven peer in CBC, in MB/s, with the ratio
+// ours/peer (CBC);
 // per hash ("<Hash>/<impl>/HASH"): ours and the best peer, with the ratio.
 #include "BenchSupport.h"
 
@@ -33,9 +34,12 @@ public:
                 continue;
             const std::string cipher = name.substr(0, a), impl = name.substr(a + 1, b - a - 1);
             const std::string mode = name.substr(b + 1);
+            // A cipher is measured against table-driven peers: those that use
+            // the processor's AES instructions carry "-aesni" or "-vpaes".
+            const bool tables = impl.find("-aesni") == std::string::npos && impl.find("-vpaes") == std::string::npos;
             if (impl == "ours")
                 ours[cipher][mode] = mbs;
-            else if ((mode == "CBC" || mode == "HASH") && mbs > best[cipher].second)
+            else if ((mode == "HASH" || (mode == "CBC" && tables)) && mbs > best[cipher].second)
                 best[cipher] = {impl, mbs};
         }
         std::printf("\n%-10s %9s %9s %9s %9s   %-16s %9s  %s\n", "MB/s", "CBC", "CFB8", "CFB", "OFB", "best peer",

@@ -1,5 +1,7 @@
 #include "Blowfish.h"
 
+#include "KRmodes.h"
+
 #include <cstring>
 
 namespace {
@@ -200,15 +202,56 @@ constexpr Word InitialS[4][256] = {
 struct KatEntry {
     std::uint8_t Key[8], Plain[8], Cipher[8];
 };
-constexpr KatEntry KnownAnswers[2] = {
+constexpr KatEntry KnownAnswerRows[2] = {
     {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0x4E, 0xF9, 0x97, 0x45, 0x61, 0x98, 0xDD, 0x78}},
     {{0x7C, 0xA1, 0x10, 0x45, 0x4A, 0x1A, 0x6E, 0x57},
      {0x01, 0xA1, 0xD6, 0xD0, 0x39, 0x77, 0x67, 0x42},
      {0x59, 0xC6, 0x82, 0x45, 0xEB, 0x05, 0x28, 0x2B}},
 };
+struct BlowfishKernel : krmodes::BigHalvesKernel<TKR_blowfish> {
+    using BigHalvesKernel::BigHalvesKernel;
+
+    // F(x) = ((S1[a] + S2[b]) xor S3[c]) + S4[d], a the most significant byte.
+    Word F(Word X) const
+    {
+        return ((C.SBoxes[0][X >> 24] + C.SBoxes[1][(X >> 16) & 0xFF]) ^ C.SBoxes[2][(X >> 8) & 0xFF]) +
+               C.SBoxes[3][X & 0xFF];
+    }
+
+    // Two rounds per step, so the halves trade places without a swap.
+    State Encrypt(const State& S) const
+    {
+        const Word* P = C.PArray;
+        Word l = S.L, r = S.R;
+        for (int i = 0; i < 16; i += 2) {
+            l ^= P[i];
+            r ^= F(l);
+            r ^= P[i + 1];
+            l ^= F(r);
+        }
+        return {r ^ P[17], l ^ P[16]};
+    }
+
+    State Decrypt(const State& S) const
+    {
+        const Word* P = C.PArray;
+        Word l = S.L, r = S.R;
+        for (int i = 17; i > 1; i -= 2) {
+            l ^= P[i];
+            r ^= F(l);
+            r ^= P[i - 1];
+            l ^= F(r);
+        }
+        return {r ^ P[0], l ^ P[1]};
+    }
+};
 }  // namespace
 
-TKR_blowfish::TKR_blowfish(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize) { WipeSchedule(); }
+TKR_blowfish::TKR_blowfish(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+{
+    UseModeLoops(krmodes::LoopsFor<BlowfishKernel>());
+    WipeSchedule();
+}
 
 TKR_blowfish::~TKR_blowfish() { WipeSchedule(); }
 
@@ -223,39 +266,6 @@ void TKR_blowfish::WipeKey()
     WipeSchedule();
     TKR_blockcipher::WipeKey();
 }
-
-// F(x) = ((S1[a] + S2[b]) xor S3[c]) + S4[d], a the most significant byte.
-#define KR_BF_F(x) \
-    (((SBoxes[0][(x) >> 24] + SBoxes[1][((x) >> 16) & 0xFF]) ^ SBoxes[2][((x) >> 8) & 0xFF]) + SBoxes[3][(x) & 0xFF])
-
-[[gnu::always_inline]] inline void TKR_blowfish::Encrypt(Word& L, Word& R) const
-{
-    Word l = L, r = R;
-    // Two rounds per step, so the halves trade places without a swap.
-    for (int i = 0; i < 16; i += 2) {
-        l ^= PArray[i];
-        r ^= KR_BF_F(l);
-        r ^= PArray[i + 1];
-        l ^= KR_BF_F(r);
-    }
-    L = r ^ PArray[17];
-    R = l ^ PArray[16];
-}
-
-[[gnu::always_inline]] inline void TKR_blowfish::Decrypt(Word& L, Word& R) const
-{
-    Word l = L, r = R;
-    for (int i = 17; i > 1; i -= 2) {
-        l ^= PArray[i];
-        r ^= KR_BF_F(l);
-        r ^= PArray[i - 1];
-        l ^= KR_BF_F(r);
-    }
-    L = r ^ PArray[0];
-    R = l ^ PArray[1];
-}
-
-#undef KR_BF_F
 
 void TKR_blowfish::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
 {
@@ -278,17 +288,18 @@ void TKR_blowfish::SetupKey(const void* Key, std::int32_t SizeInBits, const void
         p ^= w;
     }
     // Chained encryptions from a zero block replace P1..P18, then S1..S4.
-    Word l = 0, r = 0;
+    const BlowfishKernel k(*this);
+    BlowfishKernel::State b{0, 0};
     for (int i = 0; i < 18; i += 2) {
-        Encrypt(l, r);
-        PArray[i] = l;
-        PArray[i + 1] = r;
+        b = k.Encrypt(b);
+        PArray[i] = b.L;
+        PArray[i + 1] = b.R;
     }
     for (auto& box : SBoxes)
         for (int i = 0; i < 256; i += 2) {
-            Encrypt(l, r);
-            box[i] = l;
-            box[i + 1] = r;
+            b = k.Encrypt(b);
+            box[i] = b.L;
+            box[i + 1] = b.R;
         }
     SetupStartVector(IV);
 }
@@ -296,26 +307,17 @@ void TKR_blowfish::SetupKey(const void* Key, std::int32_t SizeInBits, const void
 void TKR_blowfish::EncryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    Word l, r;
-    LoadBigEndianHalves(In, l, r);
-    Encrypt(l, r);
-    StoreBigEndianHalves(Out, l, r);
+    krmodes::RunEncrypt<BlowfishKernel>(*this, In, Out);
 }
 
 void TKR_blowfish::DecryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    Word l, r;
-    LoadBigEndianHalves(In, l, r);
-    Decrypt(l, r);
-    StoreBigEndianHalves(Out, l, r);
+    krmodes::RunDecrypt<BlowfishKernel>(*this, In, Out);
 }
 
 bool TKR_blowfish::RunKnownAnswerTest()
 {
-    TKR_blowfish cipher(nullptr);
-    bool ok = true;
-    for (const KatEntry& v : KnownAnswers)
-        ok = cipher.KnownAnswer(v.Key, 64, v.Plain, v.Cipher) && ok;
-    return ok;
+    return KnownAnswers<TKR_blowfish>(KnownAnswerRows,
+                                      [](const KatEntry& v) { return TKnownAnswerRow{v.Key, 64, v.Plain, v.Cipher}; });
 }

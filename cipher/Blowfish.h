@@ -28,6 +28,4 @@ public:
 
 private:
     void WipeSchedule() noexcept;
-    void Encrypt(std::uint32_t& L, std::uint32_t& R) const;
-    void Decrypt(std::uint32_t& L, std::uint32_t& R) const;
 };

@@ -1,12 +1,14 @@
 #include "Cast128.h"
 
+#include "KRmodes.h"
+
 #include <cstring>
 
 namespace {
 using Word = std::uint32_t;
 
 // RFC 2144 Appendix A: S1 to S4 for the rounds, S5 to S8 for the key schedule.
-constexpr Word S[8][256] = {
+alignas(64) constexpr Word S[8][256] = {
     // S1
    {
     0x30FB40D4, 0x9FA0FF0B, 0x6BECCD2F, 0x3F258C7A, 0x1E213F2F, 0x9C004DD3,
@@ -409,14 +411,79 @@ struct KatEntry {
     std::int32_t Bits;
     std::uint8_t Cipher[8];
 };
-constexpr KatEntry KnownAnswers[3] = {
+constexpr KatEntry KnownAnswerRows[3] = {
     {128, {0x23, 0x8B, 0x4F, 0xE5, 0x84, 0x7E, 0x44, 0xB2}},
     {80, {0xEB, 0x6A, 0x71, 0x1A, 0x2C, 0x02, 0x27, 0x1B}},
     {40, {0x7A, 0xC8, 0x16, 0xD1, 0x6E, 0x9B, 0x30, 0x2E}},
 };
+
+// RFC 2144 2.1: round i uses type 1, 2, 3, 1, ... in turn; L and R trade
+// places each round, so two steps of three rounds cover six in place. The
+// round count (12 or 16) is fixed per kernel; keying picks the kernel.
+template <int Rounds>
+struct Cast128Kernel : krmodes::BigHalvesKernel<TKR_cast128> {
+    using krmodes::BigHalvesKernel<TKR_cast128>::BigHalvesKernel;
+
+    State Encrypt(const State& S) const
+    {
+        const Word* km = C.MaskKeys;
+        const Word* kr = C.RotateKeys;
+        Word l = S.L, r = S.R;
+        l ^= F1(r, km[0], kr[0]);
+        r ^= F2(l, km[1], kr[1]);
+        l ^= F3(r, km[2], kr[2]);
+        r ^= F1(l, km[3], kr[3]);
+        l ^= F2(r, km[4], kr[4]);
+        r ^= F3(l, km[5], kr[5]);
+        l ^= F1(r, km[6], kr[6]);
+        r ^= F2(l, km[7], kr[7]);
+        l ^= F3(r, km[8], kr[8]);
+        r ^= F1(l, km[9], kr[9]);
+        l ^= F2(r, km[10], kr[10]);
+        r ^= F3(l, km[11], kr[11]);
+        if constexpr (Rounds > 12) {
+            l ^= F1(r, km[12], kr[12]);
+            r ^= F2(l, km[13], kr[13]);
+            l ^= F3(r, km[14], kr[14]);
+            r ^= F1(l, km[15], kr[15]);
+        }
+        // After an even number of rounds r holds the last R and l the last L.
+        return {r, l};
+    }
+
+    State Decrypt(const State& S) const
+    {
+        const Word* km = C.MaskKeys;
+        const Word* kr = C.RotateKeys;
+        Word l = S.L, r = S.R;
+        if constexpr (Rounds > 12) {
+            l ^= F1(r, km[15], kr[15]);
+            r ^= F3(l, km[14], kr[14]);
+            l ^= F2(r, km[13], kr[13]);
+            r ^= F1(l, km[12], kr[12]);
+        }
+        l ^= F3(r, km[11], kr[11]);
+        r ^= F2(l, km[10], kr[10]);
+        l ^= F1(r, km[9], kr[9]);
+        r ^= F3(l, km[8], kr[8]);
+        l ^= F2(r, km[7], kr[7]);
+        r ^= F1(l, km[6], kr[6]);
+        l ^= F3(r, km[5], kr[5]);
+        r ^= F2(l, km[4], kr[4]);
+        l ^= F1(r, km[3], kr[3]);
+        r ^= F3(l, km[2], kr[2]);
+        l ^= F2(r, km[1], kr[1]);
+        r ^= F1(l, km[0], kr[0]);
+        return {r, l};
+    }
+};
 }  // namespace
 
-TKR_cast128::TKR_cast128(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize) { WipeSchedule(); }
+TKR_cast128::TKR_cast128(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+{
+    UseModeLoops(krmodes::LoopsFor<Cast128Kernel<16>>());
+    WipeSchedule();
+}
 
 TKR_cast128::~TKR_cast128() { WipeSchedule(); }
 
@@ -495,73 +562,30 @@ void TKR_cast128::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
     SecureZero(x, sizeof x);
     SecureZero(z, sizeof z);
     SecureZero(key, sizeof key);
+    UseModeLoops(RoundCount > 12 ? krmodes::LoopsFor<Cast128Kernel<16>>() : krmodes::LoopsFor<Cast128Kernel<12>>());
     SetupStartVector(IV);
 }
 
-// RFC 2144 2.1: round i uses type 1, 2, 3, 1, ... in turn; L and R trade
-// places each round, so two steps of three rounds cover six in place.
 void TKR_cast128::EncryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    Word l, r;
-    LoadBigEndianHalves(In, l, r);
-    const Word* km = MaskKeys;
-    const Word* kr = RotateKeys;
-    l ^= F1(r, km[0], kr[0]);
-    r ^= F2(l, km[1], kr[1]);
-    l ^= F3(r, km[2], kr[2]);
-    r ^= F1(l, km[3], kr[3]);
-    l ^= F2(r, km[4], kr[4]);
-    r ^= F3(l, km[5], kr[5]);
-    l ^= F1(r, km[6], kr[6]);
-    r ^= F2(l, km[7], kr[7]);
-    l ^= F3(r, km[8], kr[8]);
-    r ^= F1(l, km[9], kr[9]);
-    l ^= F2(r, km[10], kr[10]);
-    r ^= F3(l, km[11], kr[11]);
-    if (RoundCount > 12) {
-        l ^= F1(r, km[12], kr[12]);
-        r ^= F2(l, km[13], kr[13]);
-        l ^= F3(r, km[14], kr[14]);
-        r ^= F1(l, km[15], kr[15]);
-    }
-    // After an even number of rounds r holds the last R and l the last L.
-    StoreBigEndianHalves(Out, r, l);
+    if (RoundCount > 12)
+        krmodes::RunEncrypt<Cast128Kernel<16>>(*this, In, Out);
+    else
+        krmodes::RunEncrypt<Cast128Kernel<12>>(*this, In, Out);
 }
 
 void TKR_cast128::DecryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    Word l, r;
-    LoadBigEndianHalves(In, l, r);
-    const Word* km = MaskKeys;
-    const Word* kr = RotateKeys;
-    if (RoundCount > 12) {
-        l ^= F1(r, km[15], kr[15]);
-        r ^= F3(l, km[14], kr[14]);
-        l ^= F2(r, km[13], kr[13]);
-        r ^= F1(l, km[12], kr[12]);
-    }
-    l ^= F3(r, km[11], kr[11]);
-    r ^= F2(l, km[10], kr[10]);
-    l ^= F1(r, km[9], kr[9]);
-    r ^= F3(l, km[8], kr[8]);
-    l ^= F2(r, km[7], kr[7]);
-    r ^= F1(l, km[6], kr[6]);
-    l ^= F3(r, km[5], kr[5]);
-    r ^= F2(l, km[4], kr[4]);
-    l ^= F1(r, km[3], kr[3]);
-    r ^= F3(l, km[2], kr[2]);
-    l ^= F2(r, km[1], kr[1]);
-    r ^= F1(l, km[0], kr[0]);
-    StoreBigEndianHalves(Out, r, l);
+    if (RoundCount > 12)
+        krmodes::RunDecrypt<Cast128Kernel<16>>(*this, In, Out);
+    else
+        krmodes::RunDecrypt<Cast128Kernel<12>>(*this, In, Out);
 }
 
 bool TKR_cast128::RunKnownAnswerTest()
 {
-    TKR_cast128 cipher(nullptr);
-    bool ok = true;
-    for (const KatEntry& v : KnownAnswers)
-        ok = cipher.KnownAnswer(KatKey, v.Bits, KatPlain, v.Cipher) && ok;
-    return ok;
+    return KnownAnswers<TKR_cast128>(KnownAnswerRows,
+                                     [](const KatEntry& v) { return TKnownAnswerRow{KatKey, v.Bits, KatPlain, v.Cipher}; });
 }

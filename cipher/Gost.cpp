@@ -1,5 +1,7 @@
 #include "Gost.h"
 
+#include "KRmodes.h"
+
 #include <array>
 #include <cstring>
 
@@ -44,19 +46,6 @@ inline std::uint32_t F(std::uint32_t x)
     return p ^ q;
 }
 
-inline std::uint32_t Load32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-inline void Store32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
 // Eight steps with K0..K7 upwards, or downwards, on the halves (a, b).
 inline void Up(std::uint32_t& a, std::uint32_t& b, const std::uint32_t* k)
 {
@@ -73,12 +62,12 @@ inline void Down(std::uint32_t& a, std::uint32_t& b, const std::uint32_t* k)
     b ^= F(a + k[1]); a ^= F(b + k[0]);
 }
 
-struct KnownAnswer {
+struct KatEntry {
     std::uint8_t Key[32];
     std::uint8_t Plain[8];
     std::uint8_t Cipher[8];
 };
-constexpr KnownAnswer kKnownAnswers[2] = {
+constexpr KatEntry kKnownAnswers[2] = {
     {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
       0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F},
      {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
@@ -88,9 +77,39 @@ constexpr KnownAnswer kKnownAnswers[2] = {
      {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77},
      {0x88, 0xF4, 0x82, 0xAC, 0x8D, 0x0A, 0xFC, 0x59}},
 };
+
+// N1 (L) from bytes 0-3, N2 (R) from bytes 4-7, little-endian; the result's
+// N1 is the half that the last step left in b. Encryption takes the key
+// words K0..K7 three times, then K7..K0; decryption K0..K7 once, then K7..K0
+// three times.
+struct GostKernel : krmodes::LittleHalvesKernel<TKR_gost> {
+    using LittleHalvesKernel::LittleHalvesKernel;
+    State Encrypt(const State& S) const
+    {
+        std::uint32_t a = S.L, b = S.R;
+        Up(a, b, C.KeyWords);
+        Up(a, b, C.KeyWords);
+        Up(a, b, C.KeyWords);
+        Down(a, b, C.KeyWords);
+        return {b, a};
+    }
+    State Decrypt(const State& S) const
+    {
+        std::uint32_t a = S.L, b = S.R;
+        Up(a, b, C.KeyWords);
+        Down(a, b, C.KeyWords);
+        Down(a, b, C.KeyWords);
+        Down(a, b, C.KeyWords);
+        return {b, a};
+    }
+};
 }  // namespace
 
-TKR_gost::TKR_gost(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize) { WipeSchedule(); }
+TKR_gost::TKR_gost(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+{
+    UseModeLoops(krmodes::LoopsFor<GostKernel>());
+    WipeSchedule();
+}
 
 // The base destructors can no longer reach this class's WipeKey.
 TKR_gost::~TKR_gost() { WipeSchedule(); }
@@ -110,50 +129,25 @@ void TKR_gost::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV
     if (SizeInBits >= 8)  // 4 bits hold no whole byte: the key is all zero
         std::memcpy(buffer, Key, static_cast<std::size_t>(SizeInBits / 8));
     for (int i = 0; i < 8; ++i)
-        KeyWords[i] = Load32(buffer + 4 * i);
+        KeyWords[i] = krmodes::LoadLittle32(buffer + 4 * i);
     SecureZero(buffer, sizeof buffer);
     SetupStartVector(IV);
 }
 
-// N1 from bytes 0-3, N2 from bytes 4-7; the result's N1 to bytes 0-3 (here
-// the half b) and N2 to bytes 4-7. Encryption takes the key words K0..K7
-// three times, then K7..K0; decryption K0..K7 once, then K7..K0 three times.
-void TKR_gost::Cycle(const void* In, void* Out, bool Decrypt) const
+void TKR_gost::EncryptBlock(const void* In, void* Out)
 {
-    if (!KeyReady) [[unlikely]]
-        CheckKeyed();  // raises
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    std::uint32_t a = Load32(in), b = Load32(in + 4);
-    Up(a, b, KeyWords);
-    if (Decrypt) {
-        Down(a, b, KeyWords);
-        Down(a, b, KeyWords);
-    } else {
-        Up(a, b, KeyWords);
-        Up(a, b, KeyWords);
-    }
-    Down(a, b, KeyWords);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    Store32(out, b);
-    Store32(out + 4, a);
+    CheckKeyed();
+    krmodes::RunEncrypt<GostKernel>(*this, In, Out);
 }
 
-void TKR_gost::EncryptBlock(const void* In, void* Out) { Cycle(In, Out, false); }
-
-void TKR_gost::DecryptBlock(const void* In, void* Out) { Cycle(In, Out, true); }
+void TKR_gost::DecryptBlock(const void* In, void* Out)
+{
+    CheckKeyed();
+    krmodes::RunDecrypt<GostKernel>(*this, In, Out);
+}
 
 bool TKR_gost::RunKnownAnswerTest()
 {
-    TKR_gost cipher(nullptr);
-    bool ok = true;
-    for (const auto& v : kKnownAnswers) {
-        std::uint8_t block[8];
-        cipher.SetupKey(v.Key, 256, nullptr);
-        cipher.EncryptBlock(v.Plain, block);
-        ok &= BytesEqual(block, v.Cipher, 8);
-        cipher.DecryptBlock(block, block);
-        ok &= BytesEqual(block, v.Plain, 8);
-        cipher.WipeKey();
-    }
-    return ok;
+    return KnownAnswers<TKR_gost>(kKnownAnswers,
+                                  [](const KatEntry& v) { return TKnownAnswerRow{v.Key, 256, v.Plain, v.Cipher}; });
 }

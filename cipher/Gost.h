@@ -26,5 +26,4 @@ public:
 
 private:
     void WipeSchedule() noexcept;
-    void Cycle(const void* In, void* Out, bool Decrypt) const;
 };

@@ -1,6 +1,7 @@
 #include "KRcrypt.h"
 
 #include "Base64.h"
+#include "KRmodes.h"
 #include "Sha1.h"
 
 #include <cstring>
@@ -9,25 +10,8 @@
 // ---- byte utilities ---------------------------------------------------------
 
 namespace {
-// Blocks move as whole 16- or 8-byte loads and stores: a block that a cipher
-// has just written in one store is then read back by store forwarding, where
-// a library copy of a run-time size is a call and may split the access.
+// Whole 16-byte vectors where the length allows.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
-
-inline void MoveBlock(void* Dest, const void* Src, std::size_t N)
-{
-    if (N == 16) {
-        Bytes16 v;
-        std::memcpy(&v, Src, 16);
-        std::memcpy(Dest, &v, 16);
-    } else if (N == 8) {
-        std::uint64_t v;
-        std::memcpy(&v, Src, 8);
-        std::memcpy(Dest, &v, 8);
-    } else {
-        std::memmove(Dest, Src, N);
-    }
-}
 }  // namespace
 
 void XorInto(void* Dest, const void* Src, std::int32_t Len)
@@ -161,7 +145,45 @@ std::string TKR_cipher::DecryptText(const std::string& S)
 
 // ---- TKR_blockcipher --------------------------------------------------------
 
-TKR_blockcipher::TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits) : TKR_cipher(Owner)
+namespace {
+// The loops of a class that installs none of its own: through the virtual
+// block operations, on blocks of up to 32 bytes.
+struct VirtualKernel {
+    struct State {
+        std::uint8_t B[32];
+    };
+    static constexpr std::size_t MaxBytes = 32;
+    TKR_blockcipher& C;
+    std::size_t n;
+    explicit VirtualKernel(TKR_blockcipher& Object) : C(Object), n(static_cast<std::size_t>(Object.BlockBytes)) {}
+    std::size_t Size() const { return n; }
+    State Load(const std::uint8_t* P) const
+    {
+        State s{};
+        std::memcpy(s.B, P, n);
+        return s;
+    }
+    void Store(std::uint8_t* P, const State& S) const { std::memcpy(P, S.B, n); }
+    static State Xor(State A, const State& B)
+    {
+        XorInto(A.B, B.B, sizeof A.B);
+        return A;
+    }
+    State Encrypt(State S) const
+    {
+        C.EncryptBlock(S.B, S.B);
+        return S;
+    }
+    State Decrypt(State S) const
+    {
+        C.DecryptBlock(S.B, S.B);
+        return S;
+    }
+};
+}  // namespace
+
+TKR_blockcipher::TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits)
+    : TKR_cipher(Owner), ModeLoops(&krmodes::LoopsFor<VirtualKernel>())
 {
     BlockBytes = BlockSizeBits / 8;
     const auto n = static_cast<std::size_t>(BlockBytes);
@@ -279,99 +301,45 @@ void TKR_blockcipher::Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32
     XorInto(Out, ChainVector, R);
 }
 
-// The six block-wise routines share this frame: check the key, run Step on
-// each full block (In and Out move on by BlockBytes), then the tail rule.
-template <class Step>
-void TKR_blockcipher::Blockwise(const void* In, void* Out, std::int32_t Size, Step step)
+// The six block-wise routines share this frame: check the key, run the
+// cipher's loop over the full blocks, then the tail rule.
+void TKR_blockcipher::Blockwise(TKR_modeloops::Loop Loop, const void* In, void* Out, std::int32_t Size)
 {
     CheckKeyed();
+    if (Size <= 0)
+        return;
     const auto* in = static_cast<const std::uint8_t*>(In);
     auto* out = static_cast<std::uint8_t*>(Out);
-    const std::int32_t bs = BlockBytes;
-    for (std::int32_t left = Size; left >= bs; left -= bs, in += bs, out += bs)
-        step(in, out, bs, static_cast<std::size_t>(bs));
-    if (Size > 0 && Size % bs)
-        Tail(in, out, Size % bs);
+    const std::int32_t blocks = Size / BlockBytes, whole = blocks * BlockBytes;
+    if (blocks > 0)
+        Loop(*this, in, out, blocks);
+    if (whole < Size)
+        Tail(in + whole, out + whole, Size - whole);
 }
 
-void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size)
-{
-    // Out := E(In xor CV); CV := Out. Built in CV itself, so the chain does
-    // not pass through Out on its way to the next block.
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
-        XorInto(ChainVector, in, bs);
-        EncryptBlock(ChainVector, ChainVector);
-        MoveBlock(out, ChainVector, n);
-    });
-}
-
-void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size)
-{
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
-        MoveBlock(ScratchBlock, in, n);
-        DecryptBlock(ScratchBlock, out);
-        XorInto(out, ChainVector, bs);
-        MoveBlock(ChainVector, ScratchBlock, n);
-    });
-}
-
+void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->CbcEncrypt, In, Out, Size); }
+void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->CbcDecrypt, In, Out, Size); }
 void TKR_blockcipher::CfbBlockEncrypt(const void* In, void* Out, std::int32_t Size)
 {
-    // CV := E(CV) xor In, the ciphertext, built in CV as in CBC.
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
-        EncryptBlock(ChainVector, ChainVector);
-        XorInto(ChainVector, in, bs);
-        MoveBlock(out, ChainVector, n);
-    });
+    Blockwise(ModeLoops->CfbBlockEncrypt, In, Out, Size);
 }
-
 void TKR_blockcipher::CfbBlockDecrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
-        MoveBlock(ScratchBlock, in, n);
-        EncryptBlock(ChainVector, ChainVector);
-        MoveBlock(out, in, n);
-        XorInto(out, ChainVector, bs);
-        MoveBlock(ChainVector, ScratchBlock, n);
-    });
+    Blockwise(ModeLoops->CfbBlockDecrypt, In, Out, Size);
 }
-
-void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size)
-{
-    Blockwise(In, Out, Size, [this](const std::uint8_t* in, std::uint8_t* out, std::int32_t bs, std::size_t n) {
-        EncryptBlock(ChainVector, ChainVector);
-        MoveBlock(out, in, n);
-        XorInto(out, ChainVector, bs);
-    });
-}
-
-void TKR_blockcipher::OfbDecrypt(const void* In, void* Out, std::int32_t Size) { OfbEncrypt(In, Out, Size); }
+void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->Ofb, In, Out, Size); }
+void TKR_blockcipher::OfbDecrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->Ofb, In, Out, Size); }
 
 void TKR_blockcipher::Cfb8Encrypt(const void* In, void* Out, std::int32_t Size)
 {
     CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    const auto last = static_cast<std::size_t>(BlockBytes - 1);
-    for (std::int32_t i = 0; i < Size; ++i) {
-        EncryptBlock(ChainVector, ScratchBlock);
-        out[i] = static_cast<std::uint8_t>(in[i] ^ ScratchBlock[0]);
-        std::memmove(ChainVector, ChainVector + 1, last);
-        ChainVector[last] = out[i];
-    }
+    if (Size > 0)
+        ModeLoops->Cfb8Encrypt(*this, static_cast<const std::uint8_t*>(In), static_cast<std::uint8_t*>(Out), Size);
 }
 
 void TKR_blockcipher::Cfb8Decrypt(const void* In, void* Out, std::int32_t Size)
 {
     CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    auto* out = static_cast<std::uint8_t*>(Out);
-    const auto last = static_cast<std::size_t>(BlockBytes - 1);
-    for (std::int32_t i = 0; i < Size; ++i) {
-        const std::uint8_t c = in[i];
-        EncryptBlock(ChainVector, ScratchBlock);
-        out[i] = static_cast<std::uint8_t>(ScratchBlock[0] ^ c);
-        std::memmove(ChainVector, ChainVector + 1, last);
-        ChainVector[last] = c;
-    }
+    if (Size > 0)
+        ModeLoops->Cfb8Decrypt(*this, static_cast<const std::uint8_t*>(In), static_cast<std::uint8_t*>(Out), Size);
 }

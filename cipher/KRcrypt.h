@@ -131,6 +131,18 @@ public:
 
 // ---- TKR_blockcipher --------------------------------------------------------
 
+class TKR_blockcipher;
+
+// The inner loops of the block modes, compiled by a concrete class over its
+// own block kernel (KRmodes.h). Each runs Count whole blocks (bytes, for
+// 8-bit CFB) on from ChainVector and leaves ChainVector and ScratchBlock as
+// the block-by-block steps would; the keyed check, the choice of mode and the
+// partial-block tail stay with TKR_blockcipher.
+struct TKR_modeloops {
+    using Loop = void (*)(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count);
+    Loop CbcEncrypt, CbcDecrypt, CfbBlockEncrypt, CfbBlockDecrypt, Ofb, Cfb8Encrypt, Cfb8Decrypt;
+};
+
 class TKR_blockcipher : public TKR_cipher {
 public:
     // BlockSizeBits is the concrete class's QueryBlockSize (fixed at construction).
@@ -185,11 +197,36 @@ protected:
     // EncryptBlock(Plain) must give Expected and DecryptBlock of it, in place,
     // Plain again; then WipeKey. True when both comparisons hold.
     bool KnownAnswer(const void* Key, std::int32_t Bits, const void* Plain, const void* Expected);
+    // The RunKnownAnswerTest of a class T with a table of vectors: one
+    // instance of T without an owner runs KnownAnswer on each row, as Row
+    // maps it; true when every row holds.
+    struct TKnownAnswerRow {
+        const void* Key;
+        std::int32_t Bits;
+        const void* Plain;
+        const void* Expected;
+    };
+    template <class T, class Rows, class Row>
+    static bool KnownAnswers(const Rows& Vectors, Row RowOf)
+    {
+        T cipher(nullptr);
+        bool ok = true;
+        for (const auto& v : Vectors) {
+            const TKnownAnswerRow r = RowOf(v);
+            ok = cipher.KnownAnswer(r.Key, r.Bits, r.Plain, r.Expected) && ok;
+        }
+        return ok;
+    }
+
+    // A concrete class installs its loops in its constructor (or when keying
+    // picks a kernel); until then the loops go through the virtual
+    // EncryptBlock and DecryptBlock.
+    void UseModeLoops(const TKR_modeloops& Loops) { ModeLoops = &Loops; }
 
 private:
+    const TKR_modeloops* ModeLoops;
     void ReleaseBuffers() noexcept;
-    template <class Step>
-    void Blockwise(const void* In, void* Out, std::int32_t Size, Step step);
+    void Blockwise(TKR_modeloops::Loop Loop, const void* In, void* Out, std::int32_t Size);
     void Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32_t R);
 };
 

@@ -1,5 +1,7 @@
 #include "RC2.h"
 
+#include "KRmodes.h"
+
 #include <cstring>
 
 namespace {
@@ -25,11 +27,11 @@ constexpr std::uint8_t kPiTable[256] = {
 
 // Two 16-byte keys with the encryption of the zero block under them
 // (effective key length 1024 bits).
-struct KnownAnswer {
+struct KatEntry {
     std::uint8_t Key[16];
     std::uint8_t Cipher[8];
 };
-constexpr KnownAnswer kKnownAnswers[2] = {
+constexpr KatEntry kKnownAnswers[2] = {
     {{0x88, 0xBC, 0xA9, 0x0E, 0x90, 0x87, 0x5A, 0x7F, 0x0F, 0x79, 0xC3, 0x84, 0x62, 0x7B, 0xAF, 0xB2},
      {0xDB, 0x66, 0x01, 0x5B, 0x97, 0x95, 0x4A, 0x43}},
     {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F},
@@ -46,9 +48,93 @@ inline std::uint16_t U16(unsigned v) { return static_cast<std::uint16_t>(v); }
 // (s & a) + (~s & b) of RFC 2268: the two terms share no bit, so the sum is
 // the bitwise choice of a where s is 1 and b where it is 0.
 inline unsigned Choose(unsigned s, unsigned a, unsigned b) { return b ^ (s & (a ^ b)); }
+
+// The block as the four little-endian 16-bit words R[0..3] of RFC 2268.
+struct Words16 {
+    std::uint16_t R[4];
+    static Words16 Xor(const Words16& A, const Words16& B)
+    {
+        return {{U16(A.R[0] ^ B.R[0]), U16(A.R[1] ^ B.R[1]), U16(A.R[2] ^ B.R[2]), U16(A.R[3] ^ B.R[3])}};
+    }
+};
+
+struct Rc2Kernel : krmodes::KernelBase<TKR_rc2, Words16, 8> {
+    using KernelBase::KernelBase;
+    static State Load(const std::uint8_t* P) { return {{Load16(P), Load16(P + 2), Load16(P + 4), Load16(P + 6)}}; }
+    static void Store(std::uint8_t* P, const State& S)
+    {
+        for (int i = 0; i < 4; ++i)
+            Store16(P + 2 * i, S.R[i]);
+    }
+
+    // RFC 2268 3.: five mixing rounds, a mashing round, six mixing, a mashing, five mixing.
+    State Encrypt(const State& S) const
+    {
+        const std::uint16_t* const key = C.ExpandedKey;
+        std::uint16_t r0 = S.R[0], r1 = S.R[1], r2 = S.R[2], r3 = S.R[3];
+        const std::uint16_t* k = key;
+        // R[i] + K[j] in a 16-bit value of its own: only the choice then waits
+        // for the word made just before (a sum of three lets the compiler
+        // add the key last, on that path).
+        auto step = [](std::uint16_t& r, std::uint16_t key, unsigned choice, unsigned shift) {
+            const std::uint16_t t = U16(r + key);
+            r = RotateLeft16(U16(t + choice), shift);
+        };
+        auto mix = [&] {
+            step(r0, k[0], Choose(r3, r2, r1), 1);
+            step(r1, k[1], Choose(r0, r3, r2), 2);
+            step(r2, k[2], Choose(r1, r0, r3), 3);
+            step(r3, k[3], Choose(r2, r1, r0), 5);
+            k += 4;
+        };
+        auto mash = [&] {
+            r0 = U16(r0 + key[r3 & 63]);
+            r1 = U16(r1 + key[r0 & 63]);
+            r2 = U16(r2 + key[r1 & 63]);
+            r3 = U16(r3 + key[r2 & 63]);
+        };
+        for (int i = 0; i < 5; ++i) mix();
+        mash();
+        for (int i = 0; i < 6; ++i) mix();
+        mash();
+        for (int i = 0; i < 5; ++i) mix();
+        return {{r0, r1, r2, r3}};
+    }
+
+    // RFC 2268 4.: the r-mixing and r-mashing rounds in reverse, key words from K[63] down.
+    State Decrypt(const State& S) const
+    {
+        const std::uint16_t* const key = C.ExpandedKey;
+        std::uint16_t r0 = S.R[0], r1 = S.R[1], r2 = S.R[2], r3 = S.R[3];
+        const std::uint16_t* k = key + 64;
+        auto rmix = [&] {
+            k -= 4;
+            r3 = U16(RotateRight16(r3, 5) - k[3] - Choose(r2, r1, r0));
+            r2 = U16(RotateRight16(r2, 3) - k[2] - Choose(r1, r0, r3));
+            r1 = U16(RotateRight16(r1, 2) - k[1] - Choose(r0, r3, r2));
+            r0 = U16(RotateRight16(r0, 1) - k[0] - Choose(r3, r2, r1));
+        };
+        auto rmash = [&] {
+            r3 = U16(r3 - key[r2 & 63]);
+            r2 = U16(r2 - key[r1 & 63]);
+            r1 = U16(r1 - key[r0 & 63]);
+            r0 = U16(r0 - key[r3 & 63]);
+        };
+        for (int i = 0; i < 5; ++i) rmix();
+        rmash();
+        for (int i = 0; i < 6; ++i) rmix();
+        rmash();
+        for (int i = 0; i < 5; ++i) rmix();
+        return {{r0, r1, r2, r3}};
+    }
+};
 }  // namespace
 
-TKR_rc2::TKR_rc2(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize) { WipeSchedule(); }
+TKR_rc2::TKR_rc2(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+{
+    UseModeLoops(krmodes::LoopsFor<Rc2Kernel>());
+    WipeSchedule();
+}
 
 // The base destructors can no longer reach this class's WipeKey.
 TKR_rc2::~TKR_rc2() { WipeSchedule(); }
@@ -83,85 +169,21 @@ void TKR_rc2::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
     SetupStartVector(IV);
 }
 
-// RFC 2268 3.: five mixing rounds, a mashing round, six mixing, a mashing, five mixing.
 void TKR_rc2::EncryptBlock(const void* In, void* Out)
 {
-    if (!KeyReady) [[unlikely]]
-        CheckKeyed();  // raises
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    std::uint16_t r0 = Load16(in), r1 = Load16(in + 2), r2 = Load16(in + 4), r3 = Load16(in + 6);
-    const std::uint16_t* k = ExpandedKey;
-    auto mix = [&] {
-        r0 = RotateLeft16(U16(r0 + k[0] + Choose(r3, r2, r1)), 1);
-        r1 = RotateLeft16(U16(r1 + k[1] + Choose(r0, r3, r2)), 2);
-        r2 = RotateLeft16(U16(r2 + k[2] + Choose(r1, r0, r3)), 3);
-        r3 = RotateLeft16(U16(r3 + k[3] + Choose(r2, r1, r0)), 5);
-        k += 4;
-    };
-    auto mash = [&] {
-        r0 = U16(r0 + ExpandedKey[r3 & 63]);
-        r1 = U16(r1 + ExpandedKey[r0 & 63]);
-        r2 = U16(r2 + ExpandedKey[r1 & 63]);
-        r3 = U16(r3 + ExpandedKey[r2 & 63]);
-    };
-    for (int i = 0; i < 5; ++i) mix();
-    mash();
-    for (int i = 0; i < 6; ++i) mix();
-    mash();
-    for (int i = 0; i < 5; ++i) mix();
-    auto* out = static_cast<std::uint8_t*>(Out);
-    Store16(out, r0);
-    Store16(out + 2, r1);
-    Store16(out + 4, r2);
-    Store16(out + 6, r3);
+    CheckKeyed();
+    krmodes::RunEncrypt<Rc2Kernel>(*this, In, Out);
 }
 
-// RFC 2268 4.: the r-mixing and r-mashing rounds in reverse, key words from K[63] down.
 void TKR_rc2::DecryptBlock(const void* In, void* Out)
 {
-    if (!KeyReady) [[unlikely]]
-        CheckKeyed();  // raises
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    std::uint16_t r0 = Load16(in), r1 = Load16(in + 2), r2 = Load16(in + 4), r3 = Load16(in + 6);
-    const std::uint16_t* k = ExpandedKey + 64;
-    auto rmix = [&] {
-        k -= 4;
-        r3 = U16(RotateRight16(r3, 5) - k[3] - Choose(r2, r1, r0));
-        r2 = U16(RotateRight16(r2, 3) - k[2] - Choose(r1, r0, r3));
-        r1 = U16(RotateRight16(r1, 2) - k[1] - Choose(r0, r3, r2));
-        r0 = U16(RotateRight16(r0, 1) - k[0] - Choose(r3, r2, r1));
-    };
-    auto rmash = [&] {
-        r3 = U16(r3 - ExpandedKey[r2 & 63]);
-        r2 = U16(r2 - ExpandedKey[r1 & 63]);
-        r1 = U16(r1 - ExpandedKey[r0 & 63]);
-        r0 = U16(r0 - ExpandedKey[r3 & 63]);
-    };
-    for (int i = 0; i < 5; ++i) rmix();
-    rmash();
-    for (int i = 0; i < 6; ++i) rmix();
-    rmash();
-    for (int i = 0; i < 5; ++i) rmix();
-    auto* out = static_cast<std::uint8_t*>(Out);
-    Store16(out, r0);
-    Store16(out + 2, r1);
-    Store16(out + 4, r2);
-    Store16(out + 6, r3);
+    CheckKeyed();
+    krmodes::RunDecrypt<Rc2Kernel>(*this, In, Out);
 }
 
 bool TKR_rc2::RunKnownAnswerTest()
 {
-    TKR_rc2 cipher(nullptr);
-    const std::uint8_t zero[8] = {};
-    bool ok = true;
-    for (const auto& v : kKnownAnswers) {
-        std::uint8_t block[8];
-        cipher.SetupKey(v.Key, 128, nullptr);
-        cipher.EncryptBlock(zero, block);
-        ok &= BytesEqual(block, v.Cipher, 8);
-        cipher.DecryptBlock(block, block);
-        ok &= BytesEqual(block, zero, 8);
-        cipher.WipeKey();
-    }
-    return ok;
+    static constexpr std::uint8_t zero[8] = {};
+    return KnownAnswers<TKR_rc2>(kKnownAnswers,
+                                 [](const KatEntry& v) { return TKnownAnswerRow{v.Key, 128, zero, v.Cipher}; });
 }

@@ -1,5 +1,7 @@
 #include "Rijndael.h"
 
+#include "KRmodes.h"
+
 #include <array>
 #include <cstring>
 
@@ -7,7 +9,7 @@ namespace {
 using Word = std::uint32_t;
 
 // FIPS-197 5.1.1, Figure 7.
-constexpr std::uint8_t SBox[256] = {
+alignas(64) constexpr std::uint8_t SBox[256] = {
     0x63, 0x7c, 0x77, 0x7b, 0xf2, 0x6b, 0x6f, 0xc5, 0x30, 0x01, 0x67, 0x2b, 0xfe, 0xd7, 0xab, 0x76,
     0xca, 0x82, 0xc9, 0x7d, 0xfa, 0x59, 0x47, 0xf0, 0xad, 0xd4, 0xa2, 0xaf, 0x9c, 0xa4, 0x72, 0xc0,
     0xb7, 0xfd, 0x93, 0x26, 0x36, 0x3f, 0xf7, 0xcc, 0x34, 0xa5, 0xe5, 0xf1, 0x71, 0xd8, 0x31, 0x15,
@@ -27,7 +29,7 @@ constexpr std::uint8_t SBox[256] = {
 };
 
 // FIPS-197 5.3.2, Figure 14.
-constexpr std::uint8_t InvSBox[256] = {
+alignas(64) constexpr std::uint8_t InvSBox[256] = {
     0x52, 0x09, 0x6a, 0xd5, 0x30, 0x36, 0xa5, 0x38, 0xbf, 0x40, 0xa3, 0x9e, 0x81, 0xf3, 0xd7, 0xfb,
     0x7c, 0xe3, 0x39, 0x82, 0x9b, 0x2f, 0xff, 0x87, 0x34, 0x8e, 0x43, 0x44, 0xc4, 0xde, 0xe9, 0xcb,
     0x54, 0x7b, 0x94, 0x32, 0xa6, 0xc2, 0x23, 0x3d, 0xee, 0x4c, 0x95, 0x0b, 0x42, 0xfa, 0xc3, 0x4e,
@@ -84,12 +86,12 @@ constexpr Table MakeTables(Column column)
 }
 
 // SubBytes + MixColumns (FIPS-197 5.1.3): (2.S, S, S, 3.S).
-constexpr Table Te = MakeTables([](std::uint8_t x) {
+alignas(64) constexpr Table Te = MakeTables([](std::uint8_t x) {
     const std::uint8_t s = SBox[x];
     return Pack(Mul(s, 2), s, s, Mul(s, 3));
 });
 // InvSubBytes + InvMixColumns (FIPS-197 5.3.3): (E.Si, 9.Si, D.Si, B.Si).
-constexpr Table Td = MakeTables([](std::uint8_t x) {
+alignas(64) constexpr Table Td = MakeTables([](std::uint8_t x) {
     const std::uint8_t s = InvSBox[x];
     return Pack(Mul(s, 0x0E), Mul(s, 0x09), Mul(s, 0x0D), Mul(s, 0x0B));
 });
@@ -109,23 +111,6 @@ constexpr Word SubWord(Word w)
 
 inline Word InvMixColumn(Word w) { return Tk[0][B(w, 0)] ^ Tk[1][B(w, 1)] ^ Tk[2][B(w, 2)] ^ Tk[3][B(w, 3)]; }
 
-inline Word Load(const std::uint8_t* p)
-{
-    Word w;
-    std::memcpy(&w, p, 4);
-    return w;  // little-endian machine: byte 0 is the least significant
-}
-
-// The four columns with one 16-byte store: the chaining modes copy the block
-// with 16-byte moves right after, and a move that spans several smaller
-// stores cannot be forwarded from them.
-using Block = Word __attribute__((vector_size(16)));
-inline void Store(void* p, Word c0, Word c1, Word c2, Word c3)
-{
-    const Block v = {c0, c1, c2, c3};
-    std::memcpy(p, &v, 16);
-}
-
 // FIPS-197 Appendix C: plaintext 00112233...EEFF under keys 000102... of
 // 128, 192 and 256 bits.
 struct KatEntry {
@@ -134,12 +119,72 @@ struct KatEntry {
 };
 constexpr std::uint8_t KatPlain[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                        0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-constexpr KatEntry KnownAnswers[3] = {
+constexpr KatEntry KnownAnswerRows[3] = {
     {128, {0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30, 0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A}},
     {192, {0xDD, 0xA9, 0x7C, 0xA4, 0x86, 0x4C, 0xDF, 0xE0, 0x6E, 0xAF, 0x70, 0xA0, 0xEC, 0x0D, 0x71, 0x91}},
     {256, {0x8E, 0xA2, 0xB7, 0xCA, 0x51, 0x67, 0x45, 0xBF, 0xEA, 0xFC, 0x49, 0x90, 0x4B, 0x49, 0x60, 0x89}},
 };
+
+// FIPS-197 5.1: the state's columns are the four little-endian words of the
+// block; one table round is SubBytes, ShiftRows and MixColumns together. The
+// round count is fixed per kernel; keying picks the kernel.
+template <int Nr>
+struct RijndaelKernel : krmodes::LittleWords4Kernel<TKR_rijndael> {
+    using LittleWords4Kernel::LittleWords4Kernel;
+
+    State Encrypt(const State& S) const
+    {
+        const Word(*k)[8] = C.EncRoundKeys;
+        Word s0 = S.W[0] ^ k[0][0], s1 = S.W[1] ^ k[0][1], s2 = S.W[2] ^ k[0][2], s3 = S.W[3] ^ k[0][3];
+#pragma GCC unroll 14
+        for (int r = 1; r < Nr; ++r) {
+            const Word t0 = Te[0][B(s0, 0)] ^ Te[1][B(s1, 1)] ^ Te[2][B(s2, 2)] ^ Te[3][B(s3, 3)] ^ k[r][0];
+            const Word t1 = Te[0][B(s1, 0)] ^ Te[1][B(s2, 1)] ^ Te[2][B(s3, 2)] ^ Te[3][B(s0, 3)] ^ k[r][1];
+            const Word t2 = Te[0][B(s2, 0)] ^ Te[1][B(s3, 1)] ^ Te[2][B(s0, 2)] ^ Te[3][B(s1, 3)] ^ k[r][2];
+            const Word t3 = Te[0][B(s3, 0)] ^ Te[1][B(s0, 1)] ^ Te[2][B(s1, 2)] ^ Te[3][B(s2, 3)] ^ k[r][3];
+            s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+        }
+        const Word* last = k[Nr];
+        return {{Pack(SBox[B(s0, 0)], SBox[B(s1, 1)], SBox[B(s2, 2)], SBox[B(s3, 3)]) ^ last[0],
+                 Pack(SBox[B(s1, 0)], SBox[B(s2, 1)], SBox[B(s3, 2)], SBox[B(s0, 3)]) ^ last[1],
+                 Pack(SBox[B(s2, 0)], SBox[B(s3, 1)], SBox[B(s0, 2)], SBox[B(s1, 3)]) ^ last[2],
+                 Pack(SBox[B(s3, 0)], SBox[B(s0, 1)], SBox[B(s1, 2)], SBox[B(s2, 3)]) ^ last[3]}};
+    }
+
+    // FIPS-197 5.3.5, the equivalent inverse cipher: InvShiftRows takes row i
+    // from column c - i.
+    State Decrypt(const State& S) const
+    {
+        const Word(*k)[8] = C.DecRoundKeys;
+        Word s0 = S.W[0] ^ k[Nr][0], s1 = S.W[1] ^ k[Nr][1], s2 = S.W[2] ^ k[Nr][2], s3 = S.W[3] ^ k[Nr][3];
+#pragma GCC unroll 14
+        for (int r = Nr - 1; r > 0; --r) {
+            const Word t0 = Td[0][B(s0, 0)] ^ Td[1][B(s3, 1)] ^ Td[2][B(s2, 2)] ^ Td[3][B(s1, 3)] ^ k[r][0];
+            const Word t1 = Td[0][B(s1, 0)] ^ Td[1][B(s0, 1)] ^ Td[2][B(s3, 2)] ^ Td[3][B(s2, 3)] ^ k[r][1];
+            const Word t2 = Td[0][B(s2, 0)] ^ Td[1][B(s1, 1)] ^ Td[2][B(s0, 2)] ^ Td[3][B(s3, 3)] ^ k[r][2];
+            const Word t3 = Td[0][B(s3, 0)] ^ Td[1][B(s2, 1)] ^ Td[2][B(s1, 2)] ^ Td[3][B(s0, 3)] ^ k[r][3];
+            s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+        }
+        const Word* first = k[0];
+        return {{Pack(InvSBox[B(s0, 0)], InvSBox[B(s3, 1)], InvSBox[B(s2, 2)], InvSBox[B(s1, 3)]) ^ first[0],
+                 Pack(InvSBox[B(s1, 0)], InvSBox[B(s0, 1)], InvSBox[B(s3, 2)], InvSBox[B(s2, 3)]) ^ first[1],
+                 Pack(InvSBox[B(s2, 0)], InvSBox[B(s1, 1)], InvSBox[B(s0, 2)], InvSBox[B(s3, 3)]) ^ first[2],
+                 Pack(InvSBox[B(s3, 0)], InvSBox[B(s2, 1)], InvSBox[B(s1, 2)], InvSBox[B(s0, 3)]) ^ first[3]}};
+    }
+};
+
+const TKR_modeloops& LoopsForRounds(int Nr)
+{
+    return Nr == 10 ? krmodes::LoopsFor<RijndaelKernel<10>>()
+         : Nr == 12 ? krmodes::LoopsFor<RijndaelKernel<12>>()
+                    : krmodes::LoopsFor<RijndaelKernel<14>>();
+}
 }  // namespace
+
+TKR_rijndael::TKR_rijndael(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+{
+    UseModeLoops(LoopsForRounds(14));
+}
 
 TKR_rijndael::~TKR_rijndael() { WipeSchedule(); }
 
@@ -170,7 +215,7 @@ void TKR_rijndael::SetupKey(const void* Key, std::int32_t SizeInBits, const void
     // FIPS-197 5.2 key expansion into w[0 .. 4(Nr+1)-1].
     Word w[60];
     for (int i = 0; i < nk; ++i)
-        w[i] = Load(key + 4 * i);
+        w[i] = krmodes::LoadLittle32(key + 4 * i);
     for (int i = nk; i < 4 * (nr + 1); ++i) {
         Word t = w[i - 1];
         if (i % nk == 0)
@@ -192,54 +237,28 @@ void TKR_rijndael::SetupKey(const void* Key, std::int32_t SizeInBits, const void
         for (int c = 0; c < 4; ++c)
             DecRoundKeys[r][c] = InvMixColumn(EncRoundKeys[r][c]);
 
+    UseModeLoops(LoopsForRounds(nr));
     SetupStartVector(IV);
 }
 
-// FIPS-197 5.1: the state's columns are the four little-endian words of the
-// block; one table round is SubBytes, ShiftRows and MixColumns together.
 void TKR_rijndael::EncryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    const Word(*k)[8] = EncRoundKeys;
-    Word s0 = Load(in) ^ k[0][0], s1 = Load(in + 4) ^ k[0][1];
-    Word s2 = Load(in + 8) ^ k[0][2], s3 = Load(in + 12) ^ k[0][3];
-    for (int r = 1; r < RoundCount; ++r) {
-        const Word t0 = Te[0][B(s0, 0)] ^ Te[1][B(s1, 1)] ^ Te[2][B(s2, 2)] ^ Te[3][B(s3, 3)] ^ k[r][0];
-        const Word t1 = Te[0][B(s1, 0)] ^ Te[1][B(s2, 1)] ^ Te[2][B(s3, 2)] ^ Te[3][B(s0, 3)] ^ k[r][1];
-        const Word t2 = Te[0][B(s2, 0)] ^ Te[1][B(s3, 1)] ^ Te[2][B(s0, 2)] ^ Te[3][B(s1, 3)] ^ k[r][2];
-        const Word t3 = Te[0][B(s3, 0)] ^ Te[1][B(s0, 1)] ^ Te[2][B(s1, 2)] ^ Te[3][B(s2, 3)] ^ k[r][3];
-        s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+    switch (RoundCount) {
+    case 10: krmodes::RunEncrypt<RijndaelKernel<10>>(*this, In, Out); break;
+    case 12: krmodes::RunEncrypt<RijndaelKernel<12>>(*this, In, Out); break;
+    default: krmodes::RunEncrypt<RijndaelKernel<14>>(*this, In, Out); break;
     }
-    const Word* last = k[RoundCount];
-    Store(Out, Pack(SBox[B(s0, 0)], SBox[B(s1, 1)], SBox[B(s2, 2)], SBox[B(s3, 3)]) ^ last[0],
-          Pack(SBox[B(s1, 0)], SBox[B(s2, 1)], SBox[B(s3, 2)], SBox[B(s0, 3)]) ^ last[1],
-          Pack(SBox[B(s2, 0)], SBox[B(s3, 1)], SBox[B(s0, 2)], SBox[B(s1, 3)]) ^ last[2],
-          Pack(SBox[B(s3, 0)], SBox[B(s0, 1)], SBox[B(s1, 2)], SBox[B(s2, 3)]) ^ last[3]);
 }
 
-// FIPS-197 5.3.5, the equivalent inverse cipher: InvShiftRows takes row i
-// from column c - i.
 void TKR_rijndael::DecryptBlock(const void* In, void* Out)
 {
     CheckKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    const Word(*k)[8] = DecRoundKeys;
-    const int nr = RoundCount;
-    Word s0 = Load(in) ^ k[nr][0], s1 = Load(in + 4) ^ k[nr][1];
-    Word s2 = Load(in + 8) ^ k[nr][2], s3 = Load(in + 12) ^ k[nr][3];
-    for (int r = nr - 1; r > 0; --r) {
-        const Word t0 = Td[0][B(s0, 0)] ^ Td[1][B(s3, 1)] ^ Td[2][B(s2, 2)] ^ Td[3][B(s1, 3)] ^ k[r][0];
-        const Word t1 = Td[0][B(s1, 0)] ^ Td[1][B(s0, 1)] ^ Td[2][B(s3, 2)] ^ Td[3][B(s2, 3)] ^ k[r][1];
-        const Word t2 = Td[0][B(s2, 0)] ^ Td[1][B(s1, 1)] ^ Td[2][B(s0, 2)] ^ Td[3][B(s3, 3)] ^ k[r][2];
-        const Word t3 = Td[0][B(s3, 0)] ^ Td[1][B(s2, 1)] ^ Td[2][B(s1, 2)] ^ Td[3][B(s0, 3)] ^ k[r][3];
-        s0 = t0, s1 = t1, s2 = t2, s3 = t3;
+    switch (RoundCount) {
+    case 10: krmodes::RunDecrypt<RijndaelKernel<10>>(*this, In, Out); break;
+    case 12: krmodes::RunDecrypt<RijndaelKernel<12>>(*this, In, Out); break;
+    default: krmodes::RunDecrypt<RijndaelKernel<14>>(*this, In, Out); break;
     }
-    const Word* first = k[0];
-    Store(Out, Pack(InvSBox[B(s0, 0)], InvSBox[B(s3, 1)], InvSBox[B(s2, 2)], InvSBox[B(s1, 3)]) ^ first[0],
-          Pack(InvSBox[B(s1, 0)], InvSBox[B(s0, 1)], InvSBox[B(s3, 2)], InvSBox[B(s2, 3)]) ^ first[1],
-          Pack(InvSBox[B(s2, 0)], InvSBox[B(s1, 1)], InvSBox[B(s0, 2)], InvSBox[B(s3, 3)]) ^ first[2],
-          Pack(InvSBox[B(s3, 0)], InvSBox[B(s2, 1)], InvSBox[B(s1, 2)], InvSBox[B(s0, 3)]) ^ first[3]);
 }
 
 bool TKR_rijndael::RunKnownAnswerTest()
@@ -247,9 +266,6 @@ bool TKR_rijndael::RunKnownAnswerTest()
     std::uint8_t key[32];
     for (int i = 0; i < 32; ++i)
         key[i] = static_cast<std::uint8_t>(i);
-    TKR_rijndael cipher(nullptr);
-    bool ok = true;
-    for (const KatEntry& v : KnownAnswers)
-        ok = cipher.KnownAnswer(key, v.Bits, KatPlain, v.Cipher) && ok;
-    return ok;
+    return TKR_blockcipher::KnownAnswers<TKR_rijndael>(
+        KnownAnswerRows, [&key](const KatEntry& v) { return TKnownAnswerRow{key, v.Bits, KatPlain, v.Cipher}; });
 }

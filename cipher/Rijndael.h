@@ -12,7 +12,7 @@ public:
     static constexpr std::int32_t ClassBlockSize = 128;
     static bool RunKnownAnswerTest();
 
-    explicit TKR_rijndael(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize) {}
+    explicit TKR_rijndael(TComponent* Owner);
     ~TKR_rijndael() override;
     const TKR_cipherclass& ClassType() const override { return CipherClassOf<TKR_rijndael>(); }
 

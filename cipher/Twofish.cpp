@@ -1,10 +1,9 @@
 #include "Twofish.h"
 
+#include "KRmodes.h"
+
 #include <cstring>
 #include <memory>
-#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#include <emmintrin.h>
-#endif
 
 std::uint32_t TKR_twofish::MdsTables[4][256];
 bool TKR_twofish::MdsTablesBuilt = false;
@@ -59,35 +58,6 @@ const std::uint8_t* const Stage2[4] = {Q0, Q1, Q0, Q1};
 const std::uint8_t* const Stage1[4] = {Q0, Q0, Q1, Q1};
 
 inline std::uint8_t ByteOf(std::uint32_t W, int J) { return static_cast<std::uint8_t>(W >> (8 * J)); }
-
-inline std::uint32_t Load32(const std::uint8_t* P)
-{
-    return std::uint32_t{P[0]} | std::uint32_t{P[1]} << 8 | std::uint32_t{P[2]} << 16 | std::uint32_t{P[3]} << 24;
-}
-
-inline void Store32(std::uint8_t* P, std::uint32_t V)
-{
-    P[0] = static_cast<std::uint8_t>(V);
-    P[1] = static_cast<std::uint8_t>(V >> 8);
-    P[2] = static_cast<std::uint8_t>(V >> 16);
-    P[3] = static_cast<std::uint8_t>(V >> 24);
-}
-
-// The output block in one 16-byte store where the machine has one: the mode
-// that reads it back (chaining register, xor) then gets it by store
-// forwarding instead of waiting for four word stores to drain.
-inline void StoreBlock(std::uint8_t* P, std::uint32_t W0, std::uint32_t W1, std::uint32_t W2, std::uint32_t W3)
-{
-#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(P),
-                     _mm_setr_epi32(static_cast<int>(W0), static_cast<int>(W1), static_cast<int>(W2), static_cast<int>(W3)));
-#else
-    Store32(P, W0);
-    Store32(P + 4, W1);
-    Store32(P + 8, W2);
-    Store32(P + 12, W3);
-#endif
-}
 
 inline std::uint32_t RotR32(std::uint32_t V, unsigned S) { return (V >> S) | (V << (32 - S)); }
 
@@ -180,7 +150,37 @@ using SBoxes = const std::uint32_t (*)[256];
     D = RotR32(D ^ (t0 + 2 * t1 + Kr[1]), 1);
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void NotKeyed() { throw EKR_blockcipher(KRconst::MsgCipherNotInitialized); }
+// Paper, section 4.1: whitening, 16 rounds (two per step, no swaps), the
+// last swap undone by the output order, whitening.
+struct TwofishKernel : krmodes::LittleWords4Kernel<TKR_twofish> {
+    using LittleWords4Kernel::LittleWords4Kernel;
+
+    State Encrypt(const State& S) const
+    {
+        const std::uint32_t* K = C.SubKeys;
+        const SBoxes Sb = C.KeySBoxes;
+        std::uint32_t a = S.W[0] ^ K[0], b = S.W[1] ^ K[1], c = S.W[2] ^ K[2], d = S.W[3] ^ K[3];
+#pragma GCC unroll 8
+        for (int r = 0; r < 16; r += 2) {
+            EncRound(Sb, a, b, c, d, K + 8 + 2 * r);
+            EncRound(Sb, c, d, a, b, K + 10 + 2 * r);
+        }
+        return {{c ^ K[4], d ^ K[5], a ^ K[6], b ^ K[7]}};
+    }
+
+    State Decrypt(const State& S) const
+    {
+        const std::uint32_t* K = C.SubKeys;
+        const SBoxes Sb = C.KeySBoxes;
+        std::uint32_t c = S.W[0] ^ K[4], d = S.W[1] ^ K[5], a = S.W[2] ^ K[6], b = S.W[3] ^ K[7];
+#pragma GCC unroll 8
+        for (int r = 14; r >= 0; r -= 2) {
+            DecRound(Sb, c, d, a, b, K + 10 + 2 * r);
+            DecRound(Sb, a, b, c, d, K + 8 + 2 * r);
+        }
+        return {{a ^ K[0], b ^ K[1], c ^ K[2], d ^ K[3]}};
+    }
+};
 
 }  // namespace
 
@@ -197,6 +197,7 @@ void TKR_twofish::BuildMdsTables()
 
 TKR_twofish::TKR_twofish(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
 {
+    UseModeLoops(krmodes::LoopsFor<TwofishKernel>());
     // What the wipe in the base constructor would have done for this class.
     SecureFill(KeySBoxes, sizeof KeySBoxes, 0xFF);
     SecureFill(SubKeys, sizeof SubKeys, 0xFF);
@@ -229,8 +230,8 @@ void TKR_twofish::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
 
     std::uint32_t me[4] = {}, mo[4] = {}, s[4] = {};
     for (int i = 0; i < k; ++i) {
-        me[i] = Load32(buf + 8 * i);
-        mo[i] = Load32(buf + 8 * i + 4);
+        me[i] = krmodes::LoadLittle32(buf + 8 * i);
+        mo[i] = krmodes::LoadLittle32(buf + 8 * i + 4);
         // S = (S(k-1), ..., S0): the word of the last 8 key bytes first.
         s[k - 1 - i] = RsEncode(me[i], mo[i]);
     }
@@ -254,42 +255,16 @@ void TKR_twofish::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
     SetupStartVector(IV);
 }
 
-// Paper, section 4.1: whitening, 16 rounds (two per step, no swaps), the
-// last swap undone by the output order, whitening.
 void TKR_twofish::EncryptBlock(const void* In, void* Out)
 {
-    if (!KeyReady) [[unlikely]]
-        NotKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    const std::uint32_t* K = SubKeys;
-    const SBoxes Sb = KeySBoxes;
-    std::uint32_t a = Load32(in) ^ K[0], b = Load32(in + 4) ^ K[1];
-    std::uint32_t c = Load32(in + 8) ^ K[2], d = Load32(in + 12) ^ K[3];
-#pragma GCC unroll 8
-    for (int r = 0; r < 16; r += 2) {
-        EncRound(Sb, a, b, c, d, K + 8 + 2 * r);
-        EncRound(Sb, c, d, a, b, K + 10 + 2 * r);
-    }
-    auto* out = static_cast<std::uint8_t*>(Out);
-    StoreBlock(out, c ^ K[4], d ^ K[5], a ^ K[6], b ^ K[7]);
+    CheckKeyed();
+    krmodes::RunEncrypt<TwofishKernel>(*this, In, Out);
 }
 
 void TKR_twofish::DecryptBlock(const void* In, void* Out)
 {
-    if (!KeyReady) [[unlikely]]
-        NotKeyed();
-    const auto* in = static_cast<const std::uint8_t*>(In);
-    const std::uint32_t* K = SubKeys;
-    const SBoxes Sb = KeySBoxes;
-    std::uint32_t c = Load32(in) ^ K[4], d = Load32(in + 4) ^ K[5];
-    std::uint32_t a = Load32(in + 8) ^ K[6], b = Load32(in + 12) ^ K[7];
-#pragma GCC unroll 8
-    for (int r = 14; r >= 0; r -= 2) {
-        DecRound(Sb, c, d, a, b, K + 10 + 2 * r);
-        DecRound(Sb, a, b, c, d, K + 8 + 2 * r);
-    }
-    auto* out = static_cast<std::uint8_t*>(Out);
-    StoreBlock(out, a ^ K[0], b ^ K[1], c ^ K[2], d ^ K[3]);
+    CheckKeyed();
+    krmodes::RunDecrypt<TwofishKernel>(*this, In, Out);
 }
 
 // The iterated known-answer test: each step keys with the previous

@@ -21,11 +21,15 @@
 #include <unistd.h>
 #include <vector>
 
+// A plain memset, then a barrier that tells the compiler the memory may be
+// read through the pointer: the stores cannot be dropped as dead, and the
+// fill runs at memset speed (a byte-wise volatile loop costs a store a byte).
 void SecureFill(void* Buffer, std::size_t Size, std::uint8_t Value) noexcept
 {
-    volatile std::uint8_t* p = static_cast<volatile std::uint8_t*>(Buffer);
-    for (std::size_t i = 0; i < Size; ++i)
-        p[i] = Value;
+    if (Size == 0)
+        return;
+    std::memset(Buffer, Value, Size);
+    __asm__ __volatile__("" : : "r"(Buffer) : "memory");
 }
 
 void SecureZero(void* Buffer, std::size_t Size) noexcept { SecureFill(Buffer, Size, 0); }

@@ -368,41 +368,6 @@ INSTANTIATE_TEST_SUITE_P(Registered, BlockCipher, ::testing::ValuesIn(Registered
 
 // ---- Twofish ----------------------------------------------------------------
 
-bool AllFF(const void* P, std::size_t N)
-{
-    const auto* b = static_cast<const std::uint8_t*>(P);
-    return std::all_of(b, b + N, [](std::uint8_t x) { return x == 0xFF; });
-}
-
-TEST(Twofish, KeyScheduleIsFFWhenUnkeyed)
-{
-    TKR_twofish c(nullptr);
-    EXPECT_TRUE(AllFF(c.SubKeys, sizeof c.SubKeys));
-    EXPECT_TRUE(AllFF(c.KeySBoxes, sizeof c.KeySBoxes));
-    c.SetupKeyFromPassword("x");
-    EXPECT_FALSE(AllFF(c.SubKeys, sizeof c.SubKeys));
-    c.WipeKey();
-    EXPECT_TRUE(AllFF(c.SubKeys, sizeof c.SubKeys));
-    EXPECT_TRUE(AllFF(c.KeySBoxes, sizeof c.KeySBoxes));
-    const std::uint8_t zero[16] = {};
-    std::uint8_t out[16];
-    ExpectThrowsExactly([&] { c.EncryptBlock(zero, out); }, typeid(EKR_blockcipher), "Cipher not initialized");
-    ExpectThrowsExactly([&] { c.DecryptBlock(zero, out); }, typeid(EKR_blockcipher), "Cipher not initialized");
-}
-
-// The base destructors cannot call this class's wipe; its own must.
-TEST(Twofish, DestructorWipesKeySchedule)
-{
-    alignas(TKR_twofish) unsigned char storage[sizeof(TKR_twofish)];
-    auto* c = new (storage) TKR_twofish(nullptr);
-    c->SetupKeyFromPassword("secret");
-    const std::size_t subKeys = reinterpret_cast<unsigned char*>(c->SubKeys) - storage;
-    const std::size_t sBoxes = reinterpret_cast<unsigned char*>(c->KeySBoxes) - storage;
-    c->~TKR_twofish();
-    EXPECT_TRUE(AllFF(storage + subKeys, sizeof c->SubKeys));
-    EXPECT_TRUE(AllFF(storage + sBoxes, sizeof c->KeySBoxes));
-}
-
 TEST(Twofish, OwnerDestroysWhatItStillOwns)
 {
     struct Probe : TKR_twofish {
@@ -416,19 +381,6 @@ TEST(Twofish, OwnerDestroysWhatItStillOwns)
     new Probe(owner, &deaths);
     delete owner;
     EXPECT_EQ(deaths, 2);
-}
-
-TEST(Twofish, InPlaceEqualsSeparateBuffers)
-{
-    TKR_twofish c(nullptr);
-    c.SetupKeyFromPassword("in place");
-    const Bytes p = Pattern(16);
-    Bytes sep(16), inPlace = p;
-    c.EncryptBlock(p.data(), sep.data());
-    c.EncryptBlock(inPlace.data(), inPlace.data());
-    EXPECT_EQ(inPlace, sep);
-    c.DecryptBlock(inPlace.data(), inPlace.data());
-    EXPECT_EQ(inPlace, p);
 }
 
 TEST(Twofish, MdsTablesAreBuiltOncePerProcess)

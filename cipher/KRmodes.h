@@ -1,0 +1,229 @@
+#pragma once
+// The inner loops of the block modes over a block kernel, compiled in the
+// concrete cipher's own file: the kernel inlines into each loop, the chaining
+// register stays in the kernel's working form (in registers, its byte order
+// already converted) from one block to the next, and there is no virtual call
+// or keyed check per block. TKR_blockcipher calls these loops once per buffer,
+// after its keyed check, and runs the partial-block tail itself.
+//
+// A kernel K, built once per loop from the cipher object:
+//   explicit K(TKR_blockcipher& C);
+//   using State = ...;                             // one block in working form
+//   static constexpr std::size_t MaxBytes;         // at least Size()
+//   std::size_t Size() const;                      // BlockBytes
+//   State Load(const std::uint8_t* P) const;       // bytes to working form
+//   void Store(std::uint8_t* P, const State& S) const;
+//   static State Xor(const State& A, const State& B);  // Load(a ^ b) == Xor(Load(a), Load(b))
+//   State Encrypt(const State& S) const;          // E and D of the cipher
+//   State Decrypt(const State& S) const;
+// Xor on the working form is the byte-wise xor because every load is a
+// permutation of the block's bytes.
+#include "KRcrypt.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace krmodes {
+
+// One step per whole block: takes the chain register and the In block,
+// writes the Out block and returns the next register. In may equal Out, so
+// each step reads its In block before it writes Out.
+struct CbcEncryptStep {  // Out := E(In xor CV); CV := Out
+    template <class K>
+    static typename K::State Run(const K& k, typename K::State cv, const std::uint8_t* in, std::uint8_t* out)
+    {
+        cv = k.Encrypt(K::Xor(cv, k.Load(in)));
+        k.Store(out, cv);
+        return cv;
+    }
+};
+struct CbcDecryptStep {  // Out := D(In) xor CV; CV := In
+    template <class K>
+    static typename K::State Run(const K& k, typename K::State cv, const std::uint8_t* in, std::uint8_t* out)
+    {
+        const typename K::State c = k.Load(in);
+        k.Store(out, K::Xor(k.Decrypt(c), cv));
+        return c;
+    }
+};
+struct CfbEncryptStep {  // CV := E(CV) xor In; Out := CV
+    template <class K>
+    static typename K::State Run(const K& k, typename K::State cv, const std::uint8_t* in, std::uint8_t* out)
+    {
+        cv = K::Xor(k.Encrypt(cv), k.Load(in));
+        k.Store(out, cv);
+        return cv;
+    }
+};
+struct CfbDecryptStep {  // Out := E(CV) xor In; CV := In
+    template <class K>
+    static typename K::State Run(const K& k, typename K::State cv, const std::uint8_t* in, std::uint8_t* out)
+    {
+        const typename K::State c = k.Load(in);
+        k.Store(out, K::Xor(k.Encrypt(cv), c));
+        return c;
+    }
+};
+struct OfbStep {  // CV := E(CV); Out := In xor CV
+    template <class K>
+    static typename K::State Run(const K& k, typename K::State cv, const std::uint8_t* in, std::uint8_t* out)
+    {
+        cv = k.Encrypt(cv);
+        k.Store(out, K::Xor(k.Load(in), cv));
+        return cv;
+    }
+};
+
+// The one frame of the block-wise loops. The decrypting steps return the
+// ciphertext block, which is also what ScratchBlock holds after them.
+// Flattened: the kernel must inline, or the state crosses a call per block.
+template <class K, class Step, bool KeepsCiphertext>
+[[gnu::flatten]] void Blockwise(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
+{
+    const K k(C);
+    const std::size_t bs = k.Size();
+    typename K::State cv = k.Load(C.ChainVector);
+    for (std::int32_t i = 0; i < Count; ++i, In += bs, Out += bs)
+        cv = Step::Run(k, cv, In, Out);
+    k.Store(C.ChainVector, cv);
+    if (KeepsCiphertext && Count > 0)
+        k.Store(C.ScratchBlock, cv);
+}
+
+// 8-bit CFB, byte by byte: ScratchBlock := E(CV); Out := In xor its first
+// byte; CV shifts left by one byte and takes the ciphertext byte.
+template <class K, bool Decrypt>
+[[gnu::flatten]] void Cfb8(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
+{
+    const K k(C);
+    const std::size_t bs = k.Size();
+    std::uint8_t cv[K::MaxBytes], ks[K::MaxBytes];
+    std::memcpy(cv, C.ChainVector, bs);
+    for (std::int32_t i = 0; i < Count; ++i) {
+        k.Store(ks, k.Encrypt(k.Load(cv)));
+        const std::uint8_t in = In[i];
+        const auto out = static_cast<std::uint8_t>(in ^ ks[0]);
+        Out[i] = out;
+        std::memmove(cv, cv + 1, bs - 1);
+        cv[bs - 1] = Decrypt ? in : out;
+    }
+    if (Count > 0) {
+        std::memcpy(C.ChainVector, cv, bs);
+        std::memcpy(C.ScratchBlock, ks, bs);
+    }
+    SecureZero(ks, sizeof ks);
+}
+
+// One raw block through a kernel: the body of a concrete EncryptBlock or
+// DecryptBlock after its keyed check. In may equal Out.
+template <class K>
+void RunEncrypt(TKR_blockcipher& C, const void* In, void* Out)
+{
+    const K k(C);
+    k.Store(static_cast<std::uint8_t*>(Out), k.Encrypt(k.Load(static_cast<const std::uint8_t*>(In))));
+}
+template <class K>
+void RunDecrypt(TKR_blockcipher& C, const void* In, void* Out)
+{
+    const K k(C);
+    k.Store(static_cast<std::uint8_t*>(Out), k.Decrypt(k.Load(static_cast<const std::uint8_t*>(In))));
+}
+
+template <class K>
+const TKR_modeloops& LoopsFor()
+{
+    static constexpr TKR_modeloops loops{
+        &Blockwise<K, CbcEncryptStep, false>, &Blockwise<K, CbcDecryptStep, true>,
+        &Blockwise<K, CfbEncryptStep, false>, &Blockwise<K, CfbDecryptStep, true>,
+        &Blockwise<K, OfbStep, false>,        &Cfb8<K, false>,
+        &Cfb8<K, true>,
+    };
+    return loops;
+}
+
+// Little-endian words of a block, byte 0 the least significant of word 0.
+inline std::uint32_t LoadLittle32(const std::uint8_t* P)
+{
+    return std::uint32_t{P[0]} | std::uint32_t{P[1]} << 8 | std::uint32_t{P[2]} << 16 | std::uint32_t{P[3]} << 24;
+}
+inline void StoreLittle32(std::uint8_t* P, std::uint32_t V)
+{
+    P[0] = static_cast<std::uint8_t>(V);
+    P[1] = static_cast<std::uint8_t>(V >> 8);
+    P[2] = static_cast<std::uint8_t>(V >> 16);
+    P[3] = static_cast<std::uint8_t>(V >> 24);
+}
+
+// Working forms shared by several kernels: a 128-bit block as four
+// little-endian words, a 64-bit block as two words (the kernel decides their
+// byte order).
+struct Words4 {
+    std::uint32_t W[4];
+    static Words4 Xor(const Words4& A, const Words4& B)
+    {
+        return {{A.W[0] ^ B.W[0], A.W[1] ^ B.W[1], A.W[2] ^ B.W[2], A.W[3] ^ B.W[3]}};
+    }
+};
+inline Words4 LoadWords4(const std::uint8_t* P)
+{
+    return {{LoadLittle32(P), LoadLittle32(P + 4), LoadLittle32(P + 8), LoadLittle32(P + 12)}};
+}
+inline void StoreWords4(std::uint8_t* P, const Words4& S)
+{
+    for (int i = 0; i < 4; ++i)
+        StoreLittle32(P + 4 * i, S.W[i]);
+}
+
+struct Words2 {
+    std::uint32_t L, R;
+    static Words2 Xor(const Words2& A, const Words2& B) { return {A.L ^ B.L, A.R ^ B.R}; }
+};
+
+// The frame every kernel shares: the concrete cipher, the block size and the
+// xor of its working form.
+template <class Cipher, class StateType, std::size_t BlockBytes>
+struct KernelBase {
+    using State = StateType;
+    static constexpr std::size_t MaxBytes = BlockBytes;
+    const Cipher& C;
+    explicit KernelBase(TKR_blockcipher& Object) : C(static_cast<const Cipher&>(Object)) {}
+    static constexpr std::size_t Size() { return BlockBytes; }
+    static State Xor(const State& A, const State& B) { return State::Xor(A, B); }
+};
+
+// A 128-bit block as four little-endian words (Twofish, Rijndael).
+template <class Cipher>
+struct LittleWords4Kernel : KernelBase<Cipher, Words4, 16> {
+    using KernelBase<Cipher, Words4, 16>::KernelBase;
+    static Words4 Load(const std::uint8_t* P) { return LoadWords4(P); }
+    static void Store(std::uint8_t* P, const Words4& S) { StoreWords4(P, S); }
+};
+
+// A 64-bit block as its big-endian halves, L from bytes 0-3 and R from
+// bytes 4-7 (Blowfish, CAST-128).
+template <class Cipher>
+struct BigHalvesKernel : KernelBase<Cipher, Words2, 8> {
+    using KernelBase<Cipher, Words2, 8>::KernelBase;
+    static Words2 Load(const std::uint8_t* P)
+    {
+        Words2 s;
+        LoadBigEndianHalves(P, s.L, s.R);
+        return s;
+    }
+    static void Store(std::uint8_t* P, const Words2& S) { StoreBigEndianHalves(P, S.L, S.R); }
+};
+
+// A 64-bit block as its little-endian halves (GOST).
+template <class Cipher>
+struct LittleHalvesKernel : KernelBase<Cipher, Words2, 8> {
+    using KernelBase<Cipher, Words2, 8>::KernelBase;
+    static Words2 Load(const std::uint8_t* P) { return {LoadLittle32(P), LoadLittle32(P + 4)}; }
+    static void Store(std::uint8_t* P, const Words2& S)
+    {
+        StoreLittle32(P, S.L);
+        StoreLittle32(P + 4, S.R);
+    }
+};
+
+}  // namespace krmodes
