@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-std::uint32_t TKR_twofish::MdsTables[4][256];
+alignas(64) std::uint32_t TKR_twofish::MdsTables[4][256];
 bool TKR_twofish::MdsTablesBuilt = false;
 
 namespace {

@@ -141,9 +141,12 @@ bool TIniFile::ReadBool(const std::string& Section, const std::string& Ident, bo
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
     const std::string failure = "Unable to write to " + FFileName;
-    // Names and values that would break the file's lines are refused.
-    if (Trim(Section).empty() || Trim(Ident).empty() || Section.find_first_of("]\r\n") != std::string::npos ||
-        Ident.find_first_of("=\r\n") != std::string::npos || Value.find_first_of("\r\n") != std::string::npos)
+    // Names and values that would break the file's lines are refused, and
+    // key names that would read back as a section line or a comment.
+    const std::string ident = Trim(Ident);
+    if (Trim(Section).empty() || ident.empty() || ident[0] == '[' || ident[0] == ';' ||
+        Section.find_first_of("]\r\n") != std::string::npos || Ident.find_first_of("=\r\n") != std::string::npos ||
+        Value.find_first_of("\r\n") != std::string::npos)
         throw EIniFileException(failure);
     TContent c;
     if (!Load(FFileName, c))

@@ -232,7 +232,10 @@ std::string IncludeTrailingPathDelimiter(const std::string& Path)
 std::string ExtractStoredFileName(const std::string& StoredName)
 {
     const auto p = StoredName.find_last_of("\\/:");
-    return p == std::string::npos ? StoredName : StoredName.substr(p + 1);
+    const std::string name = p == std::string::npos ? StoredName : StoredName.substr(p + 1);
+    // The file system reads a name up to its first NUL; the path the program
+    // compares and shows must be the one it opens.
+    return name.substr(0, name.find('\0'));
 }
 
 std::string GetHomePath()

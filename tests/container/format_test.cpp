@@ -190,6 +190,11 @@ TEST(StoredName, RestoresOnlyTheFinalComponentInsideTheFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RestoredPathOf(c.Folder, c.Stored), c.Path) << c.Folder << " + " << c.Stored;
+    // A NUL inside a stored name ends it, as the file system reads it: the
+    // path a reader compares with the container's own is the one it opens.
+    EXPECT_EQ(RestoredPathOf("/out", std::string("report.kre\0.txt", 15)), "/out/report.kre");
+    EXPECT_EQ(RestoredPathOf("/out", std::string("a\0b\\c.txt", 9)), "/out/c.txt");
+    EXPECT_EQ(RestoredPathOf("/out", std::string("\0x", 2)), "/out/");
 }
 
 TEST(ChunkLayout, FollowsTheInputLength)

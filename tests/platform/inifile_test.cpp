@@ -113,5 +113,7 @@ TEST(IniFile, FailedWriteRaisesAndKeepsEarlierKeys)
     EXPECT_THROW(other.WriteString("Op]tions", "Key", "v"), EIniFileException);
     EXPECT_THROW(other.WriteString("Options", "Ke=y", "v"), EIniFileException);
     EXPECT_THROW(other.WriteString("Options", "Key", "a\nb"), EIniFileException);
+    EXPECT_THROW(other.WriteString("Options", "[Key", "v"), EIniFileException);  // a section line
+    EXPECT_THROW(other.WriteString("Options", " ;Key", "v"), EIniFileException);  // a comment
     EXPECT_FALSE(FileExists(dir / "other.ini"));
 }
