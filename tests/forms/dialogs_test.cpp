@@ -151,6 +151,13 @@ TEST(ModalForm, ScriptedResultAndTextGoIntoTheFormsEdit)
     seam.QueueModal(mrCancel);
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
     EXPECT_EQ(edit->Text(), "retyped");  // no queued text: the edit keeps its own
+
+    // Typed text stops at the edit's limit: a longer password can never be
+    // re-entered in full.
+    edit->SetMaxLength(255);
+    seam.QueueModal(mrOk, std::string(300, 'x'));
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_EQ(edit->Text(), std::string(255, 'x'));
 }
 
 TEST(Dialogs, MulDivRoundsAsTheSystemDoes)
