@@ -6,6 +6,8 @@
 #include "StdCtrls.h"
 #include "TFlatEditUnit.h"
 
+#include <FL/Fl_Window.H>
+
 #include <gtest/gtest.h>
 
 TEST(Seam, RecordsEveryCallAndRefusesTheUnexpected)
@@ -213,4 +215,34 @@ TEST(Application, CreateFormMakesTheFirstFormTheMainForm)
     delete failing;
     delete main;
     EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+namespace {
+// A form that gives up while it is created, as a program does that finds
+// nothing to work on.
+struct TQuittingForm : TForm {
+    explicit TQuittingForm(TComponent* Owner) : TForm(Owner)
+    {
+        OnCreate = [](TComponent*) {
+            ShowMessage("Invalid self-decrypt file!");
+            Application->Terminate();
+        };
+    }
+};
+}  // namespace
+
+TEST(Application, TerminateDuringCreationEndsRunBeforeTheWindowShows)
+{
+    TScriptedInteraction seam;
+    seam.QueueBox(mrOk);
+    TQuittingForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    EXPECT_TRUE(Application->Terminated());
+    Application->Run();  // returns at once
+    EXPECT_FALSE(main->Visible());
+    EXPECT_FALSE(main->Window()->shown());
+    ASSERT_EQ(seam.Calls.size(), 1u);
+    EXPECT_EQ(seam.Calls[0].Box, TBoxKind::Plain);
+    delete main;
 }
