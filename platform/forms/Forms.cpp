@@ -273,6 +273,10 @@ int TForm::ShowModal()
     const std::string before = edit ? edit->Text() : std::string();
     std::string text = before;
     const int result = Interaction().ShowModal(Caption(), [this] { return RunModal(); }, edit ? &text : nullptr);
+    // The scripted text stands for what a user typed: no more than the
+    // edit takes.
+    if (edit && edit->MaxLength() > 0 && text.size() > static_cast<std::size_t>(edit->MaxLength()))
+        text.resize(static_cast<std::size_t>(edit->MaxLength()));
     if (edit && text != before)
         edit->SetText(text);
     FModalResult = result;
@@ -433,6 +437,10 @@ void TApplication::HandleException(std::exception_ptr E)
     } catch (...) {
         message = "Unknown exception";
     }
+    // The class library's box ends a message with a period unless its last
+    // character already sorts at or below one ("!", "'", ")", "." ...).
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
     try {
         Interaction().MessageBox(TBoxKind::Exception, BoxTitle(TBoxKind::Exception, Title()), message);
     } catch (...) {

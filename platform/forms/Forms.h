@@ -70,7 +70,8 @@ public:
 
     // Shows the form modally through the interaction seam and returns the
     // modal result. A scripted seam's text goes into the form's edit (the
-    // active control when it is an edit, else the first edit on the form).
+    // active control when it is an edit, else the first edit on the form),
+    // cut to the edit's MaxLength as typing would be.
     int ShowModal();
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int Value);
@@ -143,7 +144,9 @@ public:
     void Terminate();
     bool Terminated() const { return FTerminated; }
 
-    // The standard exception box: the exception's message, through the seam.
+    // The standard exception box: the exception's message, through the seam,
+    // with a closing period added unless its last character is '.' or one
+    // that sorts below it.
     // A scripted seam's EUnexpectedInteraction is kept and raised again by
     // the message loop, so a test sees it.
     void HandleException(std::exception_ptr E);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,12 +94,29 @@ TEST_F(FormFixture, ExceptionFromUserInputGoesToTheStandardBox)
     EXPECT_NO_THROW(UserInput(button));
     ASSERT_EQ(seam.Calls.size(), 1u);
     EXPECT_EQ(seam.Calls[0].Box, TBoxKind::Exception);
-    EXPECT_EQ(seam.Calls[0].Text, "Stream write error");
+    EXPECT_EQ(seam.Calls[0].Text, "Stream write error.");
     EXPECT_EQ(after, 0);
     // The program goes on: the next click runs the handler again.
     seam.QueueBox(mrOk);
     EXPECT_NO_THROW(UserInput(button));
     EXPECT_EQ(seam.Calls.size(), 2u);
+
+    // The box closes the message with a period only when its last character
+    // sorts above one.
+    const std::pair<const char*, const char*> texts[] = {
+        {"Stream read error", "Stream read error."},
+        {"Failed to set data for 'Kravelo'", "Failed to set data for 'Kravelo'"},
+        {"Invalid input file type !", "Invalid input file type !"},
+        {"Done.", "Done."},
+        {"Range (0-9)", "Range (0-9)"},
+        {"Size 4/", "Size 4/."},
+    };
+    for (const auto& [thrown, shown] : texts) {
+        button->OnClick = [thrown](TComponent*) { throw Exception(thrown); };
+        seam.QueueBox(mrOk);
+        UserInput(button);
+        EXPECT_EQ(seam.Calls.back().Text, shown);
+    }
 }
 
 TEST_F(FormFixture, UnexpectedBoxInsideAHandlerReachesTheTest)

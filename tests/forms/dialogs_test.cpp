@@ -6,6 +6,8 @@
 #include "StdCtrls.h"
 #include "TFlatEditUnit.h"
 
+#include <FL/Fl_Window.H>
+
 #include <gtest/gtest.h>
 
 TEST(Seam, RecordsEveryCallAndRefusesTheUnexpected)
@@ -151,6 +153,13 @@ TEST(ModalForm, ScriptedResultAndTextGoIntoTheFormsEdit)
     seam.QueueModal(mrCancel);
     EXPECT_EQ(dialog.ShowModal(), mrCancel);
     EXPECT_EQ(edit->Text(), "retyped");  // no queued text: the edit keeps its own
+
+    // Typed text stops at the edit's limit: a longer password can never be
+    // re-entered in full.
+    edit->SetMaxLength(255);
+    seam.QueueModal(mrOk, std::string(300, 'x'));
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_EQ(edit->Text(), std::string(255, 'x'));
 }
 
 TEST(Dialogs, MulDivRoundsAsTheSystemDoes)
@@ -206,4 +215,34 @@ TEST(Application, CreateFormMakesTheFirstFormTheMainForm)
     delete failing;
     delete main;
     EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+namespace {
+// A form that gives up while it is created, as a program does that finds
+// nothing to work on.
+struct TQuittingForm : TForm {
+    explicit TQuittingForm(TComponent* Owner) : TForm(Owner)
+    {
+        OnCreate = [](TComponent*) {
+            ShowMessage("Invalid self-decrypt file!");
+            Application->Terminate();
+        };
+    }
+};
+}  // namespace
+
+TEST(Application, TerminateDuringCreationEndsRunBeforeTheWindowShows)
+{
+    TScriptedInteraction seam;
+    seam.QueueBox(mrOk);
+    TQuittingForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    EXPECT_TRUE(Application->Terminated());
+    Application->Run();  // returns at once
+    EXPECT_FALSE(main->Visible());
+    EXPECT_FALSE(main->Window()->shown());
+    ASSERT_EQ(seam.Calls.size(), 1u);
+    EXPECT_EQ(seam.Calls[0].Box, TBoxKind::Plain);
+    delete main;
 }

@@ -197,6 +197,44 @@ TEST_F(OnScreen, ProcessMessagesLetsAClickOnStopThrough)
     EXPECT_GE(rounds, 1);
 }
 
+// A task as the user starts it (a real click on Start, whose handler keeps
+// the window live): a click on Stop gets through, except while the main form
+// is disabled for a checksum.
+TEST_F(OnScreen, StopReachesATaskTheUserStarted)
+{
+    auto main = std::make_unique<TSampleMain>(nullptr);
+    main->Show();
+    main->btnStatus->Click();
+    Settle();
+    bool stop = false, ran = false, stopWhileDisabled = false;
+    main->btnStop->OnClick = [&](TComponent*) { stop = true; };
+    main->btnStart->SetEnabled(true);
+    auto spin = [&](double Seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+        while (!stop && std::chrono::steady_clock::now() < end)
+            Application->ProcessMessages();
+    };
+    const int sx = Center(main->btnStop, false), sy = Center(main->btnStop, true);
+    main->btnStart->OnClick = [&](TComponent*) {
+        ran = true;
+        main->btnStop->SetEnabled(true);
+        main->SetEnabled(false);
+        XClick(main.get(), sx, sy);
+        spin(0.5);
+        stopWhileDisabled = stop;
+        main->SetEnabled(true);
+        XClick(main.get(), sx, sy);
+        spin(5);
+    };
+    XClick(main.get(), Center(main->btnStart, false), Center(main->btnStart, true));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ran && std::chrono::steady_clock::now() < end)
+        Fl::wait(0.05);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(stopWhileDisabled);
+    EXPECT_TRUE(stop);
+}
+
 TEST_F(OnScreen, TextMeasurementGivesTheDialogUnits)
 {
     TSampleQuery query(nullptr);
