@@ -77,11 +77,19 @@ void SetInteraction(TInteraction* Seam) { gSeam = Seam; }
 const std::string& ApplicationTitle() { return TitleStore(); }
 void SetApplicationTitle(const std::string& Title) { TitleStore() = Title; }
 
+// ---- TInstalledInteraction --------------------------------------------------
+
+TInstalledInteraction::TInstalledInteraction() : FPrevious(gSeam) { SetInteraction(this); }
+
+TInstalledInteraction::~TInstalledInteraction()
+{
+    if (gSeam == this)
+        SetInteraction(FPrevious);
+}
+
+TInteraction& TInstalledInteraction::Previous() const { return FPrevious ? *FPrevious : Console(); }
+
 // ---- TScriptedInteraction ---------------------------------------------------
-
-TScriptedInteraction::TScriptedInteraction() : FPrevious(gSeam) { SetInteraction(this); }
-
-TScriptedInteraction::~TScriptedInteraction() { SetInteraction(FPrevious); }
 
 TScriptedInteraction::Answer TScriptedInteraction::Take(const TInteractionCall& Call)
 {

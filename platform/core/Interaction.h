@@ -82,14 +82,29 @@ void SetInteraction(TInteraction* Seam);
 const std::string& ApplicationTitle();
 void SetApplicationTitle(const std::string& Title);
 
+// A seam that is in force while it lives: it installs itself and, when it
+// goes while still in force, gives back the seam it replaced.
+class TInstalledInteraction : public TInteraction {
+public:
+    TInstalledInteraction(const TInstalledInteraction&) = delete;
+    TInstalledInteraction& operator=(const TInstalledInteraction&) = delete;
+
+protected:
+    TInstalledInteraction();
+    ~TInstalledInteraction() override;
+    // The seam that was in force before this one (never null).
+    TInteraction& Previous() const;
+
+private:
+    TInteraction* FPrevious = nullptr;
+};
+
 // Raised by a scripted seam that meets a call it has no answer for, so a
 // test fails with the box's text instead of hanging.
 class EUnexpectedInteraction : public Exception { using Exception::Exception; };
 
-class TScriptedInteraction : public TInteraction {
+class TScriptedInteraction : public TInstalledInteraction {
 public:
-    TScriptedInteraction();   // installs itself
-    ~TScriptedInteraction() override;  // restores the seam it replaced
 
     void QueueBox(int ModalResult) { Push(TCallKind::Box, ModalResult, {}); }
     void QueueOpenFile(const std::string& FileName) { Push(TCallKind::OpenFile, mrOk, FileName); }
@@ -121,5 +136,4 @@ private:
     Answer Take(const TInteractionCall& Call);
 
     std::deque<Answer> FAnswers;
-    TInteraction* FPrevious = nullptr;
 };

@@ -124,14 +124,6 @@ std::string FltkFilter(const std::string& Filter)
     return out;
 }
 
-TFormsInteraction::TFormsInteraction() : FPrevious(&Interaction()) { SetInteraction(this); }
-
-TFormsInteraction::~TFormsInteraction()
-{
-    if (&Interaction() == this)
-        SetInteraction(FPrevious);
-}
-
 int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text)
 {
     const std::vector<std::string>& buttons = BoxButtons(Kind);
@@ -241,5 +233,5 @@ int TFormsInteraction::ShowModal(const std::string&, const std::function<int()>&
 
 std::intptr_t TFormsInteraction::ShellOpen(const std::string& Verb, const std::string& Target)
 {
-    return FPrevious ? FPrevious->ShellOpen(Verb, Target) : 2;
+    return Previous().ShellOpen(Verb, Target);
 }

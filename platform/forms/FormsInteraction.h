@@ -8,10 +8,8 @@
 
 #include <string>
 
-class TFormsInteraction : public TInteraction {
+class TFormsInteraction : public TInstalledInteraction {
 public:
-    TFormsInteraction();   // installs itself
-    ~TFormsInteraction() override;  // restores the seam it replaced
 
     int MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text) override;
     bool OpenFile(const TFileDialogRequest& Request, std::string& FileName) override;
@@ -22,7 +20,6 @@ public:
 
 private:
     bool ChooseFile(const TFileDialogRequest& Request, std::string& FileName, bool Save);
-    TInteraction* FPrevious;
 };
 
 // The class library's filter ("Text files (*.txt)|*.TXT|...") as FLTK's
