@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+using namespace kre;
+
 namespace {
 
 // Reads a hex image: lines of hex bytes or "zeros N", '#' comments.
