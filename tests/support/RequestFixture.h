@@ -1,0 +1,119 @@
+#pragma once
+// The main window with a seam that also keeps what the scripted seam does
+// not: each file dialog's filter and index, and the re-entry dialog's form
+// (caption, prompt, text, length limit) while it was shown. User input through the widgets (typing
+// keeps to an edit's MaxLength as keystrokes do; picking a list entry runs
+// its change handler as a user's pick does). The Start button's task
+// routines are replaced by recorders.
+#include "MainFormFixture.h"
+#include "MainStart.h"
+
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
+
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+struct TSeenDialog {
+    std::string Filter;
+    int FilterIndex = 0;
+    std::string FileName;
+    bool DialogLive = false;  // OpenDlg or SaveDlg referred to the dialog meanwhile
+};
+
+struct TSeenQuery {
+    std::string Caption, Prompt, Value;
+    int MaxLength = 0;
+};
+
+class TRecordingInteraction : public TScriptedInteraction {
+public:
+    std::vector<TSeenDialog> Dialogs;
+    std::vector<TSeenQuery> Queries;
+
+    bool OpenFile(const TFileDialogRequest& Request, std::string& FileName) override
+    {
+        Dialogs.push_back({Request.Filter, Request.FilterIndex, Request.FileName, OpenDlg != nullptr});
+        return TScriptedInteraction::OpenFile(Request, FileName);
+    }
+    bool SaveFile(const TFileDialogRequest& Request, std::string& FileName) override
+    {
+        Dialogs.push_back({Request.Filter, Request.FilterIndex, Request.FileName, SaveDlg != nullptr});
+        return TScriptedInteraction::SaveFile(Request, FileName);
+    }
+    int ShowModal(const std::string& Caption, const std::function<int()>& RunModal, std::string* EditText) override
+    {
+        for (int i = 0; i < Application->ComponentCount(); ++i)
+            if (auto* q = dynamic_cast<TPasswordQueryForm*>(Application->Components(i)))
+                Queries.push_back(Seen(*q));
+        return TScriptedInteraction::ShowModal(Caption, RunModal, EditText);
+    }
+
+private:
+    static TSeenQuery Seen(TPasswordQueryForm& Q)
+    {
+        return {Q.Caption(), Q.lblPrompt->Caption(), Q.edtValue->Text(), Q.edtValue->MaxLength()};
+    }
+};
+
+// Which task routine ran, with which paths.
+struct TTaskRun {
+    std::string Task, Input, Output;
+};
+inline std::vector<TTaskRun> TaskRuns;
+
+// Characters typed into an edit, one after the other at its end.
+inline void UserType(TControl* Edit, const std::string& Text)
+{
+    auto* in = static_cast<Fl_Input*>(Edit->Widget());
+    in->position(in->size());
+    in->insert(Text.c_str(), static_cast<int>(Text.size()));
+    in->do_callback();
+}
+
+// Entry Index picked from a drop-down list.
+inline void UserPick(TControl* Combo, int Index)
+{
+    auto* c = static_cast<Fl_Choice*>(Combo->Widget());
+    c->value(Index);
+    c->do_callback();
+}
+
+class RequestFixture : public MainFormFixture {
+protected:
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        // The scripted seam goes first, so the one it replaced comes back.
+        Seam.reset();
+        auto seam = std::make_unique<TRecordingInteraction>();
+        Recorder = seam.get();
+        Seam = std::move(seam);
+        FSaved = StartTasks;
+        TaskRuns.clear();
+        StartTasks = {Record<0>, Record<1>, Record<2>, Record<3>, Record<4>};
+    }
+    void TearDown() override
+    {
+        StartTasks = FSaved;
+        TaskRuns.clear();
+        MainFormFixture::TearDown();
+    }
+
+    static constexpr const char* TaskNames[] = {"KR_EncryptFile", "KR_CompressEncryptFile", "KR_EncryptFileSfx",
+                                                "KR_CompressEncryptFileSfx", "KR_DecryptFile"};
+
+    TRecordingInteraction* Recorder = nullptr;
+
+private:
+    template <int N>
+    static void Record(const std::string& Input, const std::string& Output)
+    {
+        TaskRuns.push_back({TaskNames[N], Input, Output});
+    }
+    TStartTasks FSaved{};
+};
+
+}  // namespace testutil
