@@ -26,14 +26,4 @@ public:
     TFlatProgressBar* ProgressBar1;
 };
 
-// The password re-entry dialog, sized in dialog units from the form's font.
-class TSampleQuery : public TForm {
-public:
-    explicit TSampleQuery(TComponent* Owner);
-    TSize DU;
-    TLabel* Prompt;
-    TFlatEdit* Edit;
-    TButton *OK, *Cancel;
-};
-
 TPicture Png(const unsigned char* Data, std::size_t Size);
