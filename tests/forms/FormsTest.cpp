@@ -34,14 +34,14 @@ bool HaveDisplay()
 
 void UserType(TControl* Edit, const std::string& Text)
 {
-    auto* in = static_cast<Fl_Input*>(Edit->Widget());
+    auto* in = flbridge::WidgetAs<Fl_Input>(Edit);
     in->value(Text.c_str());
     in->do_callback();
 }
 
 void UserPick(TControl* Combo, int Index)
 {
-    auto* c = static_cast<Fl_Choice*>(Combo->Widget());
+    auto* c = flbridge::WidgetAs<Fl_Choice>(Combo);
     c->value(Index);
     c->do_callback();
 }
