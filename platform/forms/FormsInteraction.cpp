@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -66,6 +67,13 @@ public:
 private:
     TBoxKind FKind;
 };
+
+std::string CurrentFolder()
+{
+    std::error_code ec;
+    const std::string here = std::filesystem::current_path(ec).string();
+    return ec ? std::string() : here;
+}
 
 bool HasIcon(TBoxKind Kind) { return Kind != TBoxKind::Plain; }
 
@@ -218,8 +226,12 @@ bool TFormsInteraction::ChooseFile(const TFileDialogRequest& Request, std::strin
         chooser.filter(filter.c_str());
         chooser.filter_value(std::max(0, Request.FilterIndex - 1));
     }
-    if (!Request.InitialDir.empty())
-        chooser.directory(Request.InitialDir.c_str());
+    // With no folder given the dialog starts in the current one, as the
+    // desktop's dialogs of the class library do (GTK's would start in its
+    // "Recently Used" list, where a typed path is not taken whole).
+    const std::string folder = !Request.InitialDir.empty() ? Request.InitialDir : CurrentFolder();
+    if (!folder.empty())
+        chooser.directory(folder.c_str());
     if (!Request.FileName.empty())
         chooser.preset_file(Request.FileName.c_str());
     chooser.options(0);  // no overwrite question: the callers ask
