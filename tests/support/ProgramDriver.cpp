@@ -32,36 +32,10 @@ Clock::time_point Deadline(double Seconds)
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(25)); }
 
-// The environment of a child: the test's, with the given names set.
-class TEnvironment {
-public:
-    explicit TEnvironment(const std::vector<std::pair<std::string, std::string>>& Set)
-    {
-        std::map<std::string, std::string> vars;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            const std::size_t eq = entry.find('=');
-            if (eq != std::string::npos)
-                vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-        }
-        for (const auto& [name, value] : Set)
-            vars[name] = value;
-        for (const auto& [name, value] : vars)
-            FEntries.push_back(name + "=" + value);
-        for (std::string& e : FEntries)
-            FPointers.push_back(e.data());
-        FPointers.push_back(nullptr);
-    }
-    char** Get() { return FPointers.data(); }
-
-private:
-    std::vector<std::string> FEntries;
-    std::vector<char*> FPointers;
-};
-
+// Strings as the NULL-ended array of pointers that exec takes.
 class TArgv {
 public:
-    explicit TArgv(const std::vector<std::string>& Args) : FArgs(Args)
+    explicit TArgv(std::vector<std::string> Args) : FArgs(std::move(Args))
     {
         for (std::string& a : FArgs)
             FPointers.push_back(a.data());
@@ -73,6 +47,24 @@ private:
     std::vector<std::string> FArgs;
     std::vector<char*> FPointers;
 };
+
+// The environment of a child: the test's, with the given names set.
+std::vector<std::string> Environment(const std::vector<std::pair<std::string, std::string>>& Set)
+{
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [name, value] : Set)
+        vars[name] = value;
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : vars)
+        entries.push_back(name + "=" + value);
+    return entries;
+}
 
 // Starts Args[0] (found on PATH when it has no '/'); Stdout, when not -1,
 // becomes the child's standard output; Quiet sends its error output away.
@@ -88,7 +80,7 @@ pid_t Spawn(const std::vector<std::string>& Args, const std::vector<std::pair<st
     if (!WorkDir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, WorkDir.c_str());
     TArgv argv(Args);
-    TEnvironment env(Env);
+    TArgv env(Environment(Env));
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, Args[0].c_str(), &actions, nullptr, argv.Get(), env.Get());
     posix_spawn_file_actions_destroy(&actions);
