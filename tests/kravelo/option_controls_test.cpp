@@ -116,7 +116,7 @@ TEST_F(OptionControls, TheChosenInputProposesItsOutput)
 
 TEST_F(OptionControls, TheSelfDecryptingBoxSwapsTheOutputsExtension)
 {
-    testutil::UserType(Main().edtEncOutput, "/out/data.kre");
+    Main().edtEncOutput->TypeText("/out/data.kre");
     EXPECT_EQ(EncOutputPath, "/out/data.kre");  // typing reaches the path
     Main().chkEncSelfExtract->WidgetChanged();
     EXPECT_EQ(Main().edtEncOutput->Text(), "/out/data.exe");

@@ -219,7 +219,7 @@ TEST_F(StartButton, ALongTypedPasswordKeeps255CharactersAndCanBeConfirmed)
     EXPECT_EQ(Main().edtPassword->MaxLength(), 255);
     EncryptRequest("/in/a.txt", "/out/a.kre", "");
     const std::string typed(300, 'k');
-    testutil::UserType(Main().edtPassword, typed);
+    Main().edtPassword->TypeText(typed);
     EXPECT_EQ(Main().edtPassword->Text(), std::string(255, 'k'));
     Seam->QueueModal(mrOk, typed);  // the dialog's edit keeps 255 of them too
     Main().btnStart->Click();

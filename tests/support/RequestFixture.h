@@ -1,15 +1,10 @@
 #pragma once
 // The main window with a seam that also keeps what the scripted seam does
 // not: each file dialog's filter and index, and the re-entry dialog's form
-// (caption, prompt, text, length limit) while it was shown. User input through the widgets (typing
-// keeps to an edit's MaxLength as keystrokes do; picking a list entry runs
-// its change handler as a user's pick does). The Start button's task
-// routines are replaced by recorders.
+// (caption, prompt, text, length limit) while it was shown; a user's pick
+// from a list. The Start button's task routines are replaced by recorders.
 #include "MainFormFixture.h"
 #include "MainStart.h"
-
-#include <FL/Fl_Choice.H>
-#include <FL/Fl_Input.H>
 
 #include <string>
 #include <vector>
@@ -64,21 +59,12 @@ struct TTaskRun {
 };
 inline std::vector<TTaskRun> TaskRuns;
 
-// Characters typed into an edit, one after the other at its end.
-inline void UserType(TControl* Edit, const std::string& Text)
+// Entry Index picked from a drop-down list: the list shows it, then its
+// change handler runs, as after a user's pick.
+inline void UserPick(TFlatComboBox* Combo, int Index)
 {
-    auto* in = static_cast<Fl_Input*>(Edit->Widget());
-    in->position(in->size());
-    in->insert(Text.c_str(), static_cast<int>(Text.size()));
-    in->do_callback();
-}
-
-// Entry Index picked from a drop-down list.
-inline void UserPick(TControl* Combo, int Index)
-{
-    auto* c = static_cast<Fl_Choice*>(Combo->Widget());
-    c->value(Index);
-    c->do_callback();
+    Combo->SetItemIndex(Index);
+    Combo->Change();
 }
 
 class RequestFixture : public MainFormFixture {
