@@ -85,6 +85,11 @@ const char* DataFailureText(TDataResult R)
 
 }  // namespace
 
+int ProgressPercent(std::int64_t Done, std::int64_t Payload)
+{
+    return Payload > 0 ? static_cast<int>(Done * 100 / Payload) : 100;
+}
+
 TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner)
 {
     SetCaption("Kravelo Extractor");
@@ -317,10 +322,9 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
         return;
     }
 
-    // Progress against the payload; an empty payload is done at once.
     const std::int64_t payload = Info.Trailer.PayloadSize;
     const TDataOutcome moved = DecryptData(*cipher, *Input, out->Stream(), Info, [&](const TChunkStep& Step) {
-        ProgressBar1->SetPosition(payload > 0 ? static_cast<int>(Step.Done * 100 / payload) : 100);
+        ProgressBar1->SetPosition(ProgressPercent(Step.Done, payload));
         Application->ProcessMessages();
         return false;
     });

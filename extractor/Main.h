@@ -53,6 +53,10 @@ private:
     void SetBusy(bool Busy);
 };
 
+// The progress bar's figure: Done x 100 div Payload; an empty payload is
+// whole at once (100).
+int ProgressPercent(std::int64_t Done, std::int64_t Payload);
+
 extern TMainForm* MainForm;
 // The header of the running attempt (and the one FormCreate shows).
 extern kre::TContainerHeader TaskHeader;
