@@ -49,7 +49,13 @@ bool TPendingFile::Commit()
 {
     if (!FStream)
         return false;
-    const bool flushed = ::fsync(FStream->Handle()) == 0;
+    // A file it replaces is lost with a crash between the rename and the
+    // data reaching the disk: then the data goes to the disk first. A new
+    // name risks nothing of the user's, and the flush would cost as much
+    // again as the whole write.
+    struct stat st {};
+    const bool replaces = ::stat(FTarget.c_str(), &st) == 0;
+    const bool flushed = !replaces || ::fsync(FStream->Handle()) == 0;
     FStream.reset();
     if (!flushed || ::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
         ::unlink(FTemp.c_str());

@@ -23,8 +23,9 @@ public:
     TFileStream& Stream() { return *FStream; }
     const std::string& Target() const { return FTarget; }
 
-    // Flushes the data to the disk, closes the file and moves it onto the
-    // target's name, replacing a file there, then flushes the folder. False
+    // Closes the file and moves it onto the target's name, replacing a file
+    // there (whose replacement is flushed to the disk first), then flushes
+    // the folder. False
     // when any step fails: the new file is removed and the target unchanged.
     bool Commit();
     // Closes and removes the new file; the target stays as it was.
