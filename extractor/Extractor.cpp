@@ -7,16 +7,14 @@
 int main(int argc, char** argv)
 {
     SetCommandLine(argc, argv);
-    {
-        // The windowed seam: message boxes, the folder dialog and the shell
-        // call on the desktop, in force until the window is gone.
-        TFormsInteraction seam;
-        Application->Initialize();
-        Application->SetTitle("Kravelo Extractor");
-        Application->CreateForm(MainForm);
-        Application->Run();
-        delete MainForm;
-        MainForm = nullptr;
-    }
+    // The windowed seam: message boxes, the folder dialog and the shell call
+    // on the desktop, kept by the application until its window is gone.
+    InstallWindowedInteraction();
+    Application->Initialize();
+    Application->SetTitle("Kravelo Extractor");
+    Application->CreateForm(MainForm);
+    Application->Run();
+    delete MainForm;
+    MainForm = nullptr;
     return 0;
 }

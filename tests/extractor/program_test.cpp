@@ -1,211 +1,75 @@
 // The built module as a real program: a self-decrypting program made of
 // extractor.dat, a container and the trailer, copied into a fresh folder,
-// started under the X server of the test run and driven with xdotool only;
-// the module run by itself; and the shared libraries it asks for.
+// started on a private X server and driven with xdotool only (the test
+// driver); the module run by itself; and the shared libraries it asks for.
 #include "ContainerKit.h"
+#include "ProgramDriver.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
-#include <spawn.h>
 #include <sstream>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 using namespace kre;
+using driver::TProgramDriver;
+using driver::TWindowId;
 using testutil::ReadText;
 using testutil::TempDir;
 
 namespace {
 
-// Starts Argv directly (no shell); its standard output into *Out when given.
-pid_t Spawn(const std::vector<std::string>& Argv, int* OutFd = nullptr)
+constexpr const char* Title = "Kravelo Extractor";
+
+// Runs a tool directly (no shell) to its end and returns what it printed.
+std::string Output(const std::vector<std::string>& Argv)
 {
     std::vector<char*> args;
     for (const std::string& a : Argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    int fd[2];
+    if (::pipe(fd) != 0)
+        return {};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    int pipeFd[2] = {-1, -1};
-    if (OutFd) {
-        if (::pipe(pipeFd) != 0)
-            return -1;
-        posix_spawn_file_actions_adddup2(&fa, pipeFd[1], 1);
-        posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
-        posix_spawn_file_actions_addclose(&fa, pipeFd[1]);
-    }
+    posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fd[0]);
+    posix_spawn_file_actions_addclose(&fa, fd[1]);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) != 0)
-        pid = -1;
+    const bool started = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&fa);
-    if (OutFd) {
-        ::close(pipeFd[1]);
-        *OutFd = pipeFd[0];
-    }
-    return pid;
-}
-
-// Runs a tool to its end and returns what it printed.
-std::string Output(const std::vector<std::string>& Argv)
-{
-    int fd = -1;
-    const pid_t pid = Spawn(Argv, &fd);
-    if (pid < 0)
-        return {};
+    ::close(fd[1]);
     std::string out;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+    while (started && (n = ::read(fd[0], buf, sizeof buf)) > 0)
         out.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::close(fd[0]);
+    if (started)
+        ::waitpid(pid, nullptr, 0);
     return out;
 }
 
-void Xdotool(const std::vector<std::string>& Args)
-{
-    std::vector<std::string> argv{"xdotool"};
-    argv.insert(argv.end(), Args.begin(), Args.end());
-    Output(argv);
-}
-
-// The whole screen as a PPM file, for a test that timed out.
-std::string Screenshot(const std::string& Name)
-{
-    const std::string file = std::string(KR_BUILD_DIR) + "/" + Name + ".ppm";
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return "(no display)";
-    const Window root = DefaultRootWindow(d);
-    XWindowAttributes a;
-    XGetWindowAttributes(d, root, &a);
-    XImage* img = XGetImage(d, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    if (img) {
-        std::ofstream f(file, std::ios::binary);
-        f << "P6\n" << a.width << " " << a.height << "\n255\n";
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) {
-                const unsigned long p = XGetPixel(img, x, y);
-                const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
-                f.write(rgb, 3);
-            }
-        XDestroyImage(img);
-    }
-    XCloseDisplay(d);
-    return file;
-}
-
-// Waits until Ready holds, checking every 50 ms, for at most Seconds.
-bool WaitFor(const std::function<bool()>& Ready, int Seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-    while (!Ready()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-struct TGeometry {
-    int X = 0, Y = 0, W = 0, H = 0;
-};
-
-// The visible windows of that title with their place and size.
-std::vector<std::pair<std::string, TGeometry>> Windows(const std::string& Title)
-{
-    std::vector<std::pair<std::string, TGeometry>> found;
-    std::istringstream ids(Output({"xdotool", "search", "--onlyvisible", "--name", "^" + Title + "$"}));
-    std::string id;
-    while (ids >> id) {
-        TGeometry g;
-        std::istringstream s(Output({"xdotool", "getwindowgeometry", "--shell", id}));
-        std::string line;
-        while (std::getline(s, line)) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
-                continue;
-            const std::string k = line.substr(0, eq);
-            const int v = std::atoi(line.c_str() + eq + 1);
-            if (k == "X") g.X = v;
-            if (k == "Y") g.Y = v;
-            if (k == "WIDTH") g.W = v;
-            if (k == "HEIGHT") g.H = v;
-        }
-        found.emplace_back(id, g);
-    }
-    return found;
-}
-
-// The one window of that title and size (0 x 0: any size); "" until it shows.
-std::string WindowOf(const std::string& Title, int W = 0, int H = 0)
-{
-    for (const auto& [id, g] : Windows(Title))
-        if (W == 0 || (g.W == W && g.H == H))
-            return id;
-    return {};
-}
-
-void Click(const std::string& Window, int X, int Y)
-{
-    Xdotool({"mousemove", "--window", Window, std::to_string(X), std::to_string(Y)});
-    Xdotool({"click", "1"});
-}
-
 // Clicks the first of a box's buttons (75 x 23, 6 apart, centred, 12 from
-// the bottom; Count buttons).
-void ClickFirstButton(const std::string& Box, int Count)
+// the bottom of its client area; Count buttons).
+void ClickFirstButton(TProgramDriver& App, TWindowId Box, int Count)
 {
-    TGeometry g;
-    for (const std::string title : {"Confirm", "Information", "Error", "Kravelo Extractor"})
-        for (const auto& [id, geo] : Windows(title))
-            if (id == Box)
-                g = geo;
+    const auto g = App.Geometry(Box);
     const int row = Count * 75 + (Count - 1) * 6;
-    Click(Box, (g.W - row) / 2 + 37, g.H - 12 - 11);
-}
-
-bool Exited(pid_t Pid, int* Code = nullptr)
-{
-    int status = 0;
-    const pid_t r = ::waitpid(Pid, &status, WNOHANG);
-    if (r == Pid && Code)
-        *Code = status;
-    return r == Pid;
+    App.Click(Box, (g.Width - row) / 2 + 37, g.Height - 12 - 11);
 }
 
 class RealProgram : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X server (the test runs go under xvfb-run)";
-        if (Output({"xdotool", "version"}).empty())
-            GTEST_SKIP() << "xdotool is not installed";
-    }
-    void TearDown() override
-    {
-        if (Pid > 0 && !Exited(Pid)) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-    }
-
     // A self-decrypting program of Input in a fresh folder, as report.exe.
     std::string MakeProgram(const kit::Bytes& Input)
     {
@@ -223,26 +87,24 @@ protected:
         return path;
     }
 
-    // Starts the program and waits for its window (433 x 136).
-    std::string Start(const std::string& Program)
+    // Starts the program in its folder and waits for its window.
+    TWindowId Start(const std::string& Program)
     {
-        Pid = Spawn({Program});
-        EXPECT_GT(Pid, 0);
-        std::string win;
-        if (!WaitFor([&] { return !(win = WindowOf("Kravelo Extractor", 433, 136)).empty(); }, 30))
-            ADD_FAILURE() << "the window did not show; screen: " << Screenshot("extractor-start");
-        return win;
+        App.Start({Program, Folder.Path()});
+        const TWindowId w = App.WaitForWindow(Title, 30);
+        App.WaitUntil("window of 433 x 136", [&] { return App.Geometry(w).Width == 433; });
+        return w;
     }
 
-    void TypePassword(const std::string& Window, const std::string& Password)
+    void TypePassword(TWindowId Window, const std::string& Password)
     {
-        Click(Window, 96 + 120, 48 + 9);  // the password field
-        Xdotool({"type", "--delay", "10", Password});
-        Click(Window, 344 + 40, 48 + 9);  // Decrypt
+        App.Click(Window, 96 + 120, 48 + 9);  // the password field
+        App.Type(Window, Password);
+        App.Click(Window, 344 + 40, 48 + 9);  // Decrypt
     }
 
     TempDir Folder;
-    pid_t Pid = -1;
+    TProgramDriver App{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 kit::Bytes Payload()
@@ -263,44 +125,37 @@ kit::Bytes Payload()
 TEST_F(RealProgram, RestoresItsFileByteForByte)
 {
     const kit::Bytes input = Payload();
-    const std::string win = Start(MakeProgram(input));
-    ASSERT_FALSE(win.empty());
+    const TWindowId win = Start(MakeProgram(input));
     TypePassword(win, "secret");
     const std::string restored = Folder / "report.txt";
     const std::string want(input.begin(), input.end());
     // Complete: the file appears under its name only once whole, and the
     // Decrypt button is back (the CRC is checked before).
-    const bool done = WaitFor([&] {
+    App.WaitUntil("restored file complete", [&] {
         struct stat st {};
         return ::stat(restored.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(want.size());
     }, 60);
-    ASSERT_TRUE(done) << "no restored file; screen: " << Screenshot("extractor-restore");
     EXPECT_TRUE(ReadText(restored) == want);
     // No box came up (a CRC mismatch would show one).
-    EXPECT_TRUE(WindowOf("Information").empty());
-    EXPECT_TRUE(WindowOf("Error").empty());
-    Xdotool({"windowclose", win});
-    int status = 0;
-    EXPECT_TRUE(WaitFor([&] { return Exited(Pid, &status); }, 20)) << Screenshot("extractor-close");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(App.FindWindow("Information"), 0u);
+    EXPECT_EQ(App.FindWindow("Error"), 0u);
+    // The window is back at rest for another attempt; no window manager
+    // here to close it with.
+    App.Kill();
 }
 
 TEST_F(RealProgram, AWrongPasswordLeavesAnExistingFileUntouched)
 {
-    const std::string win = Start(MakeProgram(Payload()));
-    ASSERT_FALSE(win.empty());
+    const TWindowId win = Start(MakeProgram(Payload()));
     const std::string existing = Folder / "report.txt";
     std::ofstream(existing) << "mine";
     TypePassword(win, "wrong");
-    std::string box;
-    ASSERT_TRUE(WaitFor([&] { return !(box = WindowOf("Confirm")).empty(); }, 30))
-        << "no overwrite question; screen: " << Screenshot("extractor-confirm");
-    ClickFirstButton(box, 3);  // Yes
-    ASSERT_TRUE(WaitFor([&] { return !(box = WindowOf("Information")).empty(); }, 30))
-        << "no password box; screen: " << Screenshot("extractor-password");
+    const TWindowId confirm = App.WaitForWindow("Confirm", 30);
+    ClickFirstButton(App, confirm, 3);  // Yes
+    const TWindowId box = App.WaitForWindow("Information", 30);
     EXPECT_EQ(ReadText(existing), "mine");
-    ClickFirstButton(box, 1);
-    EXPECT_TRUE(WaitFor([&] { return WindowOf("Information").empty(); }, 20));
+    ClickFirstButton(App, box, 1);
+    App.WaitForWindowGone(box, 20);
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(Folder.Path()))
         names.insert(e.path().filename().string());
@@ -313,17 +168,12 @@ TEST_F(RealProgram, TheModuleByItselfSaysSoWithoutItsWindow)
     const std::string copy = Folder / "extractor.dat";
     std::filesystem::copy_file(KR_EXTRACTOR_MODULE, copy);
     ::chmod(copy.c_str(), 0755);
-    Pid = Spawn({copy});
-    ASSERT_GT(Pid, 0);
-    std::string box;
-    ASSERT_TRUE(WaitFor([&] { return !(box = WindowOf("Kravelo Extractor")).empty(); }, 30))
-        << "no box; screen: " << Screenshot("extractor-alone");
+    App.Start({copy, Folder.Path()});
+    const TWindowId box = App.WaitForWindow(Title, 30);
     // The box, titled with the program's title: not the 433 x 136 window.
-    EXPECT_TRUE(WindowOf("Kravelo Extractor", 433, 136).empty());
-    ClickFirstButton(box, 1);
-    int status = 0;
-    ASSERT_TRUE(WaitFor([&] { return Exited(Pid, &status); }, 20)) << Screenshot("extractor-alone-exit");
-    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(App.Geometry(box).Width, 433);
+    ClickFirstButton(App, box, 1);
+    EXPECT_EQ(App.WaitForExit(20), 0);
 }
 
 TEST(ExtractorModule, NeedsOnlyTheCLibraryAndX11)
