@@ -8,7 +8,6 @@
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kre;
@@ -318,27 +317,26 @@ TEST_F(ExtractorFixture, StoredNamesWithoutAFileNameCannotBeCreated)
 
 TEST_F(ExtractorFixture, AFullDiskRemovesThePartialOutput)
 {
-    // A file-size limit in a child stands in for a full disk.
+    // A file-size limit stands in for a full disk (the soft limit only, put
+    // back afterwards; the signal it raises ignored meanwhile).
     for (const bool compress : {false, true}) {
         kit::TWriteOptions o;
         o.Compress = compress;
         StartOn(kit::Write(Sfx(o), Input(200000)));
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit lim{100000, 100000};
-            ::setrlimit(RLIMIT_FSIZE, &lim);
-            Ok();
-            Decrypt();
-            const bool ok = BoxTexts() == std::vector<std::string>{"Unable to write output file"} && OtherFiles().empty() &&
-                            Main().SpeedButton2->Enabled();
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << compress;
-        EXPECT_TRUE(OtherFiles().empty());
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lim = old;
+        lim.rlim_cur = 100000;
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        Ok();
+        Decrypt();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write output file"}) << compress;
+        EXPECT_TRUE(OtherFiles().empty()) << compress;
+        ExpectIdle();
+        Seam->Calls.clear();
     }
 }
 
