@@ -1,6 +1,7 @@
 // The Start button: the request checks of both pages with their messages and
 // focus, the password re-entry, the dialog's geometry and the task chosen.
 #include "RequestFixture.h"
+#include "WorkTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,19 @@ TEST_F(StartButton, PasswordQueryGivesTheTextOnlyWhenConfirmed)
     EXPECT_EQ(value, "typed");
     ASSERT_EQ(Recorder->Queries.size(), 3u);
     EXPECT_EQ(Recorder->Queries[2].Value, "before");  // the field starts with Value
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartTasks, AreTheFileTasks)
+{
+    EXPECT_EQ(StartTasks.EncryptFile, &KR_EncryptFile);
+    EXPECT_EQ(StartTasks.CompressEncryptFile, &KR_CompressEncryptFile);
+    EXPECT_EQ(StartTasks.EncryptFileSfx, &KR_EncryptFileSfx);
+    EXPECT_EQ(StartTasks.CompressEncryptFileSfx, &KR_CompressEncryptFileSfx);
+    EXPECT_EQ(StartTasks.DecryptFile, &KR_DecryptFile);
 }
 
 }  // namespace
