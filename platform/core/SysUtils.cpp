@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include "OpenFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -101,7 +103,7 @@ bool FileSetExecutable(const std::string& FileName)
 bool LoadFileContents(const std::string& FileName, std::string& Contents)
 {
     Contents.clear();
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = kr::OpenWithoutWaiting(FileName, O_RDONLY, true);
     if (fd < 0)
         return false;
     char buf[8192];
@@ -148,6 +150,20 @@ bool CloseKeepingError(int Fd, bool Ok)
         errno = err;
     return Ok && closed;
 }
+
+// A rename is durable only once the folder that holds the name is on the
+// disk too (POSIX fsync; a file system that cannot flush a folder says so
+// with EINVAL, and the new file itself is flushed already).
+void FlushFolder(const std::string& Folder)
+{
+    const int err = errno;
+    const int fd = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    errno = err;
+}
 }  // namespace
 
 bool SaveFileContents(const std::string& FileName, const std::string& Contents)
@@ -186,16 +202,31 @@ bool SaveFileContents(const std::string& FileName, const std::string& Contents)
             const int err = errno;
             ::unlink(temp.c_str());
             errno = err;
+        } else {
+            FlushFolder(folder);
         }
         return ok;
     }
     // The folder takes no new file, but the file itself may be written: in place.
     if (!exists || (errno != EACCES && errno != EPERM && errno != EROFS))
         return false;
-    fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    return RewriteFileInPlace(target, Contents);
+}
+
+bool RewriteFileInPlace(const std::string& FileName, const std::string& Contents)
+{
+    const int fd = kr::OpenWithoutWaiting(FileName, O_WRONLY, true);
     if (fd < 0)
         return false;
-    const bool ok = WriteAll(fd, Contents) && ::ftruncate(fd, static_cast<off_t>(Contents.size())) == 0;
+    // posix_fallocate answers with the error instead of setting errno.
+    const auto size = static_cast<off_t>(Contents.size());
+    if (size > 0) {
+        if (const int err = ::posix_fallocate(fd, 0, size); err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+            errno = err;
+            return CloseKeepingError(fd, false);
+        }
+    }
+    const bool ok = WriteAll(fd, Contents) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
     return CloseKeepingError(fd, ok);
 }
 
