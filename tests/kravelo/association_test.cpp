@@ -221,3 +221,31 @@ TEST_F(Association, APathADesktopEntryCannotCarryLeavesTheDesktopAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop opens a container the way its file managers do (GIO's
+// launcher, which reads the Exec key by the specification): the program
+// named by the association starts with the container as its one argument.
+TEST_F(Association, TheDesktopOpensAContainerWithTheAssociatedProgram)
+{
+    if (!HaveCommand("gio") || !HaveCommand("update-mime-database"))
+        GTEST_SKIP() << "no GIO launcher or MIME database tool";
+    // A stand-in for the program that notes its arguments, in a folder with a blank.
+    std::filesystem::create_directories(Folder / "my programs");
+    const std::string program = Folder / "my programs/record";
+    const std::string record = Folder / "arguments";
+    WriteText(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done > '" + record + ".part'\nmv '" +
+                           record + ".part' '" + record + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    const std::string container = Folder / "my files/report.kre";
+    std::filesystem::create_directories(Folder / "my files");
+    WriteText(container, "KR**");
+    WriteAssociation(program);
+    CommandOutput("gio open '" + container + "' 2>&1");
+    for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i)
+        CommandOutput("sleep 0.01");  // the launcher does not wait for the program
+    EXPECT_EQ(ReadText(record), container + "|");
+}
+
+}  // namespace
