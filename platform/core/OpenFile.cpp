@@ -30,4 +30,15 @@ int OpenWithoutWaiting(const std::string& FileName, int Flags, bool RegularOnly)
     return fd;
 }
 
+void FlushFolder(const std::string& Folder)
+{
+    const int err = errno;
+    const int fd = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    errno = err;
+}
+
 }  // namespace kr

@@ -12,4 +12,10 @@ namespace kr {
 // The descriptor, or -1 with errno set.
 int OpenWithoutWaiting(const std::string& FileName, int Flags, bool RegularOnly);
 
+// A rename is durable only once the folder that holds the name is on the
+// disk too (POSIX fsync on the folder; a file system that cannot flush a
+// folder says so with EINVAL, and the file itself is flushed already).
+// Best effort: errno is kept.
+void FlushFolder(const std::string& Folder);
+
 }  // namespace kr

@@ -100,6 +100,12 @@ bool FileSetExecutable(const std::string& FileName)
     return ::chmod(FileName.c_str(), mode | ((mode & 0444) >> 2)) == 0;
 }
 
+bool SameFile(const std::string& A, const std::string& B)
+{
+    struct stat a {}, b {};
+    return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool LoadFileContents(const std::string& FileName, std::string& Contents)
 {
     Contents.clear();
@@ -150,20 +156,6 @@ bool CloseKeepingError(int Fd, bool Ok)
         errno = err;
     return Ok && closed;
 }
-
-// A rename is durable only once the folder that holds the name is on the
-// disk too (POSIX fsync; a file system that cannot flush a folder says so
-// with EINVAL, and the new file itself is flushed already).
-void FlushFolder(const std::string& Folder)
-{
-    const int err = errno;
-    const int fd = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    errno = err;
-}
 }  // namespace
 
 bool SaveFileContents(const std::string& FileName, const std::string& Contents)
@@ -203,7 +195,7 @@ bool SaveFileContents(const std::string& FileName, const std::string& Contents)
             ::unlink(temp.c_str());
             errno = err;
         } else {
-            FlushFolder(folder);
+            kr::FlushFolder(folder);
         }
         return ok;
     }

@@ -38,6 +38,9 @@ bool DeleteFile(const std::string& FileName);
 // Moves a file to a new name; fails when the new name exists already, never
 // replacing it.
 bool RenameFile(const std::string& OldName, const std::string& NewName);
+// True when both names lead to one existing file (the same device and
+// inode, links followed), however differently they are written.
+bool SameFile(const std::string& A, const std::string& B);
 // Gives a file execute permission wherever it has read permission.
 bool FileSetExecutable(const std::string& FileName);
 // Reads a whole regular file; false when it cannot be read (errno tells why).
