@@ -178,6 +178,10 @@ TEST_F(RealProgram, TheModuleByItselfSaysSoWithoutItsWindow)
 
 TEST(ExtractorModule, NeedsOnlyTheCLibraryAndX11)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer build links its run-times shared; the shipped build is checked.
+    GTEST_SKIP() << "sanitizer build";
+#endif
     const std::string dyn = Output({"readelf", "-d", KR_EXTRACTOR_MODULE});
     ASSERT_NE(dyn.find("NEEDED"), std::string::npos) << dyn;
     // X11, Xft and fontconfig and the X libraries they stand on; the C
