@@ -231,17 +231,23 @@ TEST_F(AsAUser, AWrongPasswordLeavesTheExistingOutputUntouched)
     App->Key(refused, "Return");
     App->WaitForWindowGone(refused);
 
-    // Decrypting with a wrong password: the password check refuses it.
+    // Decrypting with a wrong password over an earlier restored file, whose
+    // overwrite is agreed to: the password check refuses it, and the earlier
+    // file stays as it was.
+    std::ofstream(Restored(), std::ios::binary) << "the notes restored last week";
     Decrypt("a wrong one");
-    const TWindowId box = App->WaitForWindowMatching("^(Information|Error|Confirm)$");
+    const TWindowId question = App->WaitForWindow("Confirm");
+    App->Key(question, "Return");  // Yes
+    App->WaitForWindowGone(question);
+    const TWindowId box = App->WaitForWindowMatching("^(Information|Error|Confirm|Kravelo)$");
     EXPECT_EQ(App->WindowTitle(box), "Information");
     App->Key(box, "Return");
     App->WaitForWindowGone(box);
 
     EXPECT_TRUE(ReadAll(Container()) == container) << "the container changed";
     EXPECT_EQ(fs::last_write_time(Container()), written);
-    EXPECT_FALSE(fs::exists(Restored()));
-    EXPECT_TRUE(fs::is_empty(Files / "restore"));
+    EXPECT_EQ(ReadAll(Restored()), "the notes restored last week");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Files / "restore"), fs::directory_iterator()), 1);
     ExitWhenIdle();
 }
 
