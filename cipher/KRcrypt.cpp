@@ -183,7 +183,7 @@ struct VirtualKernel {
 }  // namespace
 
 TKR_blockcipher::TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits)
-    : TKR_cipher(Owner), ModeLoops(&krmodes::LoopsFor<VirtualKernel>())
+    : TKR_cipher(Owner), ModeLoops(&KRmodes::LoopsFor<VirtualKernel>())
 {
     BlockBytes = BlockSizeBits / 8;
     const auto n = static_cast<std::size_t>(BlockBytes);
@@ -302,8 +302,8 @@ void TKR_blockcipher::Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32
 }
 
 // The six block-wise routines share this frame: check the key, run the
-// cipher's loop over the full blocks, then the tail rule.
-void TKR_blockcipher::Blockwise(TKR_modeloops::Loop Loop, const void* In, void* Out, std::int32_t Size)
+// cipher's loop over the whole blocks, then the tail rule.
+void TKR_blockcipher::RunBlockMode(TKR_modeloops::Loop Loop, const void* In, void* Out, std::int32_t Size)
 {
     CheckKeyed();
     if (Size <= 0)
@@ -317,18 +317,18 @@ void TKR_blockcipher::Blockwise(TKR_modeloops::Loop Loop, const void* In, void* 
         Tail(in + whole, out + whole, Size - whole);
 }
 
-void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->CbcEncrypt, In, Out, Size); }
-void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->CbcDecrypt, In, Out, Size); }
+void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size) { RunBlockMode(ModeLoops->CbcEncrypt, In, Out, Size); }
+void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size) { RunBlockMode(ModeLoops->CbcDecrypt, In, Out, Size); }
 void TKR_blockcipher::CfbBlockEncrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(ModeLoops->CfbBlockEncrypt, In, Out, Size);
+    RunBlockMode(ModeLoops->CfbBlockEncrypt, In, Out, Size);
 }
 void TKR_blockcipher::CfbBlockDecrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(ModeLoops->CfbBlockDecrypt, In, Out, Size);
+    RunBlockMode(ModeLoops->CfbBlockDecrypt, In, Out, Size);
 }
-void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->Ofb, In, Out, Size); }
-void TKR_blockcipher::OfbDecrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->Ofb, In, Out, Size); }
+void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size) { RunBlockMode(ModeLoops->Ofb, In, Out, Size); }
+void TKR_blockcipher::OfbDecrypt(const void* In, void* Out, std::int32_t Size) { RunBlockMode(ModeLoops->Ofb, In, Out, Size); }
 
 void TKR_blockcipher::Cfb8Encrypt(const void* In, void* Out, std::int32_t Size)
 {

@@ -42,8 +42,8 @@ struct Region {
     std::size_t Offset, Size;
 };
 
-template <class T, class M>
-Region RegionOf(const TKR_blockcipher& c, M T::*member)
+template <class T, class M, class Holder>
+Region RegionOf(const TKR_blockcipher& c, M Holder::*member)
 {
     const auto& t = static_cast<const T&>(c);
     return {static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(&(t.*member)) - reinterpret_cast<const std::uint8_t*>(&c)),
@@ -72,31 +72,31 @@ struct Case {
 const Case kCases[] = {
     {"Twofish", CipherClassOf<TKR_twofish>(), 6, 256, 128, 0xFF,
      [](const TKR_blockcipher& c) {
-         return std::vector<Region>{RegionOf(c, &TKR_twofish::SubKeys), RegionOf(c, &TKR_twofish::KeySBoxes)};
+         return std::vector<Region>{RegionOf<TKR_twofish>(c, &TKR_twofish::SubKeys), RegionOf<TKR_twofish>(c, &TKR_twofish::KeySBoxes)};
      },
      nullptr, {0, -8, 130, 260}, &BuildAt<TKR_twofish>},
     {"Rijndael", CipherClassOf<TKR_rijndael>(), 9, 256, 128, 0x00,
      [](const TKR_blockcipher& c) {
-         return std::vector<Region>{RegionOf(c, &TKR_rijndael::EncRoundKeys), RegionOf(c, &TKR_rijndael::DecRoundKeys)};
+         return std::vector<Region>{RegionOf<TKR_rijndael>(c, &TKR_rijndael::EncRoundKeys), RegionOf<TKR_rijndael>(c, &TKR_rijndael::DecRoundKeys)};
      },
      [](const TKR_blockcipher& c) { return &static_cast<const TKR_rijndael&>(c).RoundCount; }, {0, -8, 130, 260},
      &BuildAt<TKR_rijndael>},
     {"Blowfish", CipherClassOf<TKR_blowfish>(), 5, 448, 64, 0xFF,
      [](const TKR_blockcipher& c) {
-         return std::vector<Region>{RegionOf(c, &TKR_blowfish::SBoxes), RegionOf(c, &TKR_blowfish::PArray)};
+         return std::vector<Region>{RegionOf<TKR_blowfish>(c, &TKR_blowfish::SBoxes), RegionOf<TKR_blowfish>(c, &TKR_blowfish::PArray)};
      },
      nullptr, {0, -8, 4, 130, 452}, &BuildAt<TKR_blowfish>},
     {"Cast128", CipherClassOf<TKR_cast128>(), 7, 128, 64, 0xFF,
      [](const TKR_blockcipher& c) {
-         return std::vector<Region>{RegionOf(c, &TKR_cast128::MaskKeys), RegionOf(c, &TKR_cast128::RotateKeys)};
+         return std::vector<Region>{RegionOf<TKR_cast128>(c, &TKR_cast128::MaskKeys), RegionOf<TKR_cast128>(c, &TKR_cast128::RotateKeys)};
      },
      [](const TKR_blockcipher& c) { return &static_cast<const TKR_cast128&>(c).RoundCount; }, {0, -8, 130, 132},
      &BuildAt<TKR_cast128>},
     {"RC2", CipherClassOf<TKR_rc2>(), 1, 1024, 64, 0x00,
-     [](const TKR_blockcipher& c) { return std::vector<Region>{RegionOf(c, &TKR_rc2::ExpandedKey)}; }, nullptr,
+     [](const TKR_blockcipher& c) { return std::vector<Region>{RegionOf<TKR_rc2>(c, &TKR_rc2::ExpandedKey)}; }, nullptr,
      {0, -8, 130, 1028, 4}, &BuildAt<TKR_rc2>},
     {"Gost", CipherClassOf<TKR_gost>(), 8, 256, 64, 0x00,
-     [](const TKR_blockcipher& c) { return std::vector<Region>{RegionOf(c, &TKR_gost::KeyWords)}; }, nullptr,
+     [](const TKR_blockcipher& c) { return std::vector<Region>{RegionOf<TKR_gost>(c, &TKR_gost::KeyWords)}; }, nullptr,
      {0, -8, 130, 260}, &BuildAt<TKR_gost>},
 };
 
