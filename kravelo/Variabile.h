@@ -4,13 +4,19 @@
 // request, the running task's cipher, header and time readings, the
 // interface texts, the plug-in table and the two file-dialog references.
 // One thread reads and writes all of it, so nothing is locked.
-// CipherIds and SfxSignature are the container format's (Container.h).
 #include "Container.h"
 #include "KRcrypt.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+// The container format's constants and header record, under the names the
+// main program's modules use.
+using kre::CipherIds;
+using kre::SfxSignature;
+using kre::TContainerHeader;
+using kre::THeaderBytes;
 
 class TOpenDialog;  // defined by the window layer
 class TSaveDialog;

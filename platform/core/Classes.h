@@ -1,5 +1,6 @@
 #pragma once
-// Components and streams, as the class library provides them to the Parts.
+// Components and streams of the class library: owners that free what they
+// own, and byte streams over memory and over files.
 #include "SysUtils.h"
 
 #include <cstdint>

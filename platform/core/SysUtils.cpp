@@ -235,7 +235,12 @@ std::string ExtractStoredFileName(const std::string& StoredName)
     const std::string name = p == std::string::npos ? StoredName : StoredName.substr(p + 1);
     // The file system reads a name up to its first NUL; the path the program
     // compares and shows must be the one it opens.
-    return name.substr(0, name.find('\0'));
+    std::string file = name.substr(0, name.find('\0'));
+    // "." and ".." name the folder and its parent, never a file inside it:
+    // no final component, as for a name that ends in a separator.
+    if (file == "." || file == "..")
+        file.clear();
+    return file;
 }
 
 std::string GetHomePath()

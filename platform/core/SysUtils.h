@@ -60,8 +60,8 @@ std::string ChangeFileExt(const std::string& FileName, const std::string& Extens
 std::string IncludeTrailingPathDelimiter(const std::string& Path);
 // The final component of a file name stored by another system: the text after
 // its last backslash, slash or colon (all of it when it holds none), up to
-// its first NUL byte. A name that ends in one of them has no final component
-// (empty result).
+// its first NUL byte. A name that ends in one of them, or whose final
+// component is "." or "..", has no final component (empty result).
 std::string ExtractStoredFileName(const std::string& StoredName);
 // The user's home folder ($HOME, else the password database), no trailing '/'.
 std::string GetHomePath();

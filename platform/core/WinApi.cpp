@@ -1,5 +1,6 @@
 #include "WinApi.h"
 
+#include "ByteOrder.h"
 #include "Classes.h"
 #include "Interaction.h"
 #include "SysUtils.h"
@@ -54,14 +55,6 @@ DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize)
 namespace {
 using TStampBlock = std::array<unsigned char, KrVersionStamp::BlockSize>;
 
-std::uint64_t LE(const unsigned char* p, int Bytes)
-{
-    std::uint64_t v = 0;
-    for (int i = Bytes - 1; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
-
 bool ReadAt(TStream& S, std::uint64_t Size, std::uint64_t Offset, void* Buffer, std::size_t Count)
 {
     if (Offset > Size || Count > Size - Offset)
@@ -92,21 +85,21 @@ bool FindStamp(const char* FileName, TStampBlock& Block)
         unsigned char eh[64];
         if (!ReadAt(f, size, 0, eh, sizeof eh) || std::memcmp(eh, "\x7f" "ELF", 4) != 0 || eh[4] != 2 || eh[5] != 1)
             return false;
-        const std::uint64_t shoff = LE(eh + 0x28, 8);
-        const std::uint64_t shentsize = LE(eh + 0x3A, 2);
-        std::uint64_t shnum = LE(eh + 0x3C, 2);
-        std::uint64_t shstrndx = LE(eh + 0x3E, 2);
+        const std::uint64_t shoff = kr::LoadLE64(eh + 0x28);
+        const std::uint64_t shentsize = kr::LoadLE16(eh + 0x3A);
+        std::uint64_t shnum = kr::LoadLE16(eh + 0x3C);
+        std::uint64_t shstrndx = kr::LoadLE16(eh + 0x3E);
         if (shoff == 0 || shentsize < 64)
             return false;
         auto section = [&](std::uint64_t Index, TSectionHeader& Sh) {
             unsigned char b[64];
             if (Index > size / shentsize || !ReadAt(f, size, shoff + Index * shentsize, b, sizeof b))
                 return false;
-            Sh.Name = static_cast<std::uint32_t>(LE(b, 4));
-            Sh.Type = static_cast<std::uint32_t>(LE(b + 4, 4));
-            Sh.Offset = LE(b + 0x18, 8);
-            Sh.Size = LE(b + 0x20, 8);
-            Sh.Link = static_cast<std::uint32_t>(LE(b + 0x28, 4));
+            Sh.Name = kr::LoadLE32(b);
+            Sh.Type = kr::LoadLE32(b + 4);
+            Sh.Offset = kr::LoadLE64(b + 0x18);
+            Sh.Size = kr::LoadLE64(b + 0x20);
+            Sh.Link = kr::LoadLE32(b + 0x28);
             return true;
         };
         TSectionHeader first;
@@ -134,8 +127,8 @@ bool FindStamp(const char* FileName, TStampBlock& Block)
             if (sh.Type == kNoBits || sh.Size < Block.size() || !ReadAt(f, size, sh.Offset, Block.data(), Block.size()))
                 return false;
             return std::memcmp(Block.data(), KrVersionStamp::Marker, sizeof KrVersionStamp::Marker) == 0 &&
-                   LE(Block.data() + 8, 4) == KrVersionStamp::RecordSize &&
-                   LE(Block.data() + 12, 4) == KrVersionStamp::Signature;
+                   kr::LoadLE32(Block.data() + 8) == KrVersionStamp::RecordSize &&
+                   kr::LoadLE32(Block.data() + 12) == KrVersionStamp::Signature;
         }
         return false;
     } catch (const EStreamError&) {
@@ -169,7 +162,7 @@ BOOL GetFileVersionInfoA(const char* lptstrFilename, DWORD, DWORD dwLen, void* l
         return 0;
     DWORD f[KrVersionStamp::RecordFields];
     for (std::size_t i = 0; i < KrVersionStamp::RecordFields; ++i)
-        f[i] = static_cast<DWORD>(LE(block.data() + 12 + 4 * i, 4));
+        f[i] = static_cast<DWORD>(kr::LoadLE32(block.data() + 12 + 4 * i));
     auto* out = static_cast<unsigned char*>(lpData);
     std::memcpy(out, KrVersionStamp::Marker, sizeof KrVersionStamp::Marker);
     new (out + RecordOffset(lpData)) VS_FIXEDFILEINFO {f[0], f[1], f[2], f[3], f[4], f[5], f[6],

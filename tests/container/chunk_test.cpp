@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kre;
+
 namespace {
 
 kit::Bytes Packed(const kit::Bytes& In, std::int32_t Count)

@@ -1,6 +1,7 @@
 // The fixed parts of the container format: header layout, stored name,
 // chunk-table arithmetic and bytes, trailer, constants.
 #include "Container.h"
+#include "StoredNames.h"
 #include "VecFile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+
+using namespace kre;
 
 namespace {
 
@@ -172,29 +175,8 @@ TEST(StoredName, TakesTheFileNameWithoutFolderCutTo255Bytes)
 
 TEST(StoredName, RestoresOnlyTheFinalComponentInsideTheFolder)
 {
-    struct Case {
-        const char* Folder;
-        const char* Stored;
-        const char* Path;
-    } cases[] = {
-        {"/out", "report.txt", "/out/report.txt"},
-        {"/home/u/", "report.txt", "/home/u/report.txt"},
-        {"/out", "sub\\report.txt", "/out/report.txt"},
-        {"/out", "..\\report.txt", "/out/report.txt"},
-        {"/out", "../../etc/passwd", "/out/passwd"},
-        {"/out", "C:report.txt", "/out/report.txt"},
-        {"/", "..\\report.txt", "/report.txt"},
-        // No final component leaves the folder itself, which no file can be.
-        {"/out/", "x\\", "/out/"},
-        {"/out", "", "/out/"},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : testutil::StoredNameCases)
         EXPECT_EQ(RestoredPathOf(c.Folder, c.Stored), c.Path) << c.Folder << " + " << c.Stored;
-    // A NUL inside a stored name ends it, as the file system reads it: the
-    // path a reader compares with the container's own is the one it opens.
-    EXPECT_EQ(RestoredPathOf("/out", std::string("report.kre\0.txt", 15)), "/out/report.kre");
-    EXPECT_EQ(RestoredPathOf("/out", std::string("a\0b\\c.txt", 9)), "/out/c.txt");
-    EXPECT_EQ(RestoredPathOf("/out", std::string("\0x", 2)), "/out/");
 }
 
 TEST(ChunkLayout, FollowsTheInputLength)

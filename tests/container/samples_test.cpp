@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+using namespace kre;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+using namespace kre;
+
 namespace {
 
 TContainerHeader Compressed(std::int32_t TableSize, std::int32_t Last)

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+using namespace kre;
+
 namespace {
 
 using kit::Bytes;

@@ -1,6 +1,7 @@
 #pragma once
-// The forms of the display tests: laid out as the programs lay out theirs,
-// with every kind of control, so that a screenshot shows how they look.
+// The forms of the display tests that the programs do not have yet, laid out
+// as the programs will lay out theirs, so that a screenshot shows how they
+// look. The main program's own windows are drawn from the program itself.
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
@@ -15,38 +16,6 @@
 #include "TFlatSpeedButtonUnit.h"
 
 constexpr TColor WindowColor = 0xEAEAEA;
-
-class TSampleMain : public TForm {
-public:
-    explicit TSampleMain(TComponent* Owner);
-
-    TImage* Image2;
-    TFlatSpeedButton *btnOptions, *btnHelp, *btnAbout, *btnExit, *btnEncrypt, *btnDecrypt, *btnTools, *btnStatus,
-        *btnStart, *btnEncInput, *btnEncOutput;
-    TLabel* lblTopCaption;
-    TPageControl* PageControl1;
-    TTabSheet *tabEncrypt, *tabTools, *tabOptions, *tabAbout, *tabStatus;
-    TFlatEdit *edtPassword, *edtEncInput, *edtEncOutput, *edtTempPath;
-    TFlatCheckBox *chkEncCompress, *chkShowHint;
-    TFlatComboBox *edtAlgorithm, *edtCipherMode, *edtLanguage;
-    TFlatRadioButton *FlatRadioButton1, *FlatRadioButton2;
-    TListView* lstTools;
-    TImageList* ImageList1;
-    TStaticText *lblTask, *edtTools;
-    TFlatProgressBar* ProgressBar1;
-    TSpeedButton* btnStop;
-    TFlatListBox* lstJob;
-    int ToolsShown = 0;
-
-    void ShowPage(int Index, const std::string& Title);
-};
-
-// The small wait window: a panel, a group box and a label docked at the bottom.
-class TSampleWait : public TForm {
-public:
-    explicit TSampleWait(TComponent* Owner);
-    TLabel* lblFileName;
-};
 
 // The extractor's window.
 class TSampleExtractor : public TForm {

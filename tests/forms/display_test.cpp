@@ -2,6 +2,7 @@
 // folder), real input through FLTK, the message loop and text measurement.
 #include "FormsInteraction.h"
 #include "FormsTest.h"
+#include "MainFormFixture.h"
 #include "SampleForms.h"
 
 #include <FL/Fl.H>
@@ -27,6 +28,32 @@ protected:
     }
 };
 
+// The program's main window, created as the program's entry creates it
+// (FormCreate runs) in a scratch program folder.
+class TRealMain {
+public:
+    TRealMain()
+    {
+        testutil::ResetProgramState();
+        SetProgramFolder(FFolder.Path());
+        testutil::SetArguments({});
+        Application->CreateForm(MainForm);
+    }
+    ~TRealMain()
+    {
+        delete MainForm;
+        MainForm = nullptr;
+        SetProgramFolder({});
+    }
+    TRealMain(const TRealMain&) = delete;
+    TRealMain& operator=(const TRealMain&) = delete;
+    TMainForm* operator->() const { return MainForm; }
+    TMainForm* get() const { return MainForm; }
+
+private:
+    testutil::TempDir FFolder;
+};
+
 int Center(const TControl* C, bool Y) { return Y ? C->Widget()->y() + C->Widget()->h() / 2 : C->Widget()->x() + C->Widget()->w() / 2; }
 
 bool LooksDrawn(const std::string& Path)
@@ -38,11 +65,10 @@ bool LooksDrawn(const std::string& Path)
 
 TEST_F(OnScreen, EveryKindOfControlOnScreen)
 {
-    auto main = std::make_unique<TSampleMain>(nullptr);
+    TRealMain main;
     main->Show();
     EXPECT_TRUE(LooksDrawn(Screenshot(main.get(), "main-encrypt")));
-    main->chkShowHint->SetChecked(true);  // runs the handler: hints on
-    EXPECT_TRUE(main->ShowHint());
+    main->SetShowHint(true);
     const struct {
         TFlatSpeedButton* button;
         const char* name;
@@ -53,9 +79,8 @@ TEST_F(OnScreen, EveryKindOfControlOnScreen)
         EXPECT_TRUE(LooksDrawn(Screenshot(main.get(), p.name))) << p.name;
     }
     EXPECT_EQ(main->PageControl1->ActivePage(), main->tabStatus);
-    EXPECT_EQ(main->ToolsShown, 1);
 
-    auto wait = std::make_unique<TSampleWait>(nullptr);
+    auto wait = std::make_unique<TformCRC>(nullptr);
     wait->Show();
     EXPECT_TRUE(LooksDrawn(Screenshot(wait.get(), "wait")));
     EXPECT_EQ(wait->lblFileName->Height(), 30);
@@ -107,7 +132,13 @@ TEST_F(OnScreen, MessageBoxesOfTheRealSeam)
 
 TEST_F(OnScreen, InputReachesTheHandlers)
 {
-    auto main = std::make_unique<TSampleMain>(nullptr);
+    TRealMain main;
+    main->edtEncOutput->SetText("/home/user/Documents/report-2004.kre");
+    for (const char* name : {"File shredder", "Hex viewer"}) {
+        TListItem* item = main->lstTools->Items().Add();
+        item->SetCaption(name);
+        item->SetImageIndex(0);
+    }
     main->Show();
     Settle();
     int compress = 0;
@@ -175,13 +206,14 @@ TEST_F(OnScreen, InputReachesTheHandlers)
 
 TEST_F(OnScreen, ProcessMessagesLetsAClickOnStopThrough)
 {
-    auto main = std::make_unique<TSampleMain>(nullptr);
+    TRealMain main;
     main->Show();
     main->btnStatus->Click();
     Settle();
     bool stop = false;
     int rounds = 0;
     main->btnStop->OnClick = [&](TComponent*) { stop = true; };
+    main->btnStop->SetEnabled(true);  // as the task frame enables it for the data loop
     main->btnStart->SetEnabled(true);
     main->btnStart->OnClick = [&](TComponent*) {
         // A task: one chunk after another, the window kept live between them.
@@ -202,7 +234,7 @@ TEST_F(OnScreen, ProcessMessagesLetsAClickOnStopThrough)
 // is disabled for a checksum.
 TEST_F(OnScreen, StopReachesATaskTheUserStarted)
 {
-    auto main = std::make_unique<TSampleMain>(nullptr);
+    TRealMain main;
     main->Show();
     main->btnStatus->Click();
     Settle();
@@ -270,14 +302,17 @@ TEST_F(OnScreen, ModalDialogReturnsItsResultAndText)
 
 TEST_F(OnScreen, RunEndsWhenTheMainFormCloses)
 {
-    TSampleMain* main = nullptr;
+    testutil::TempDir folder;
+    SetProgramFolder(folder.Path());
+    testutil::SetArguments({});
+    TMainForm*& main = MainForm;
     Application->CreateForm(main);
     bool closed = false;
     main->OnClose = [&](TComponent*, TCloseAction& Action) {
         closed = true;
         EXPECT_EQ(Action, caHide);
     };
-    static TSampleMain* m;
+    static TMainForm* m;
     m = main;
     Fl::add_timeout(0.3, [](void*) { FlClick(m, Center(m->btnExit, false), Center(m->btnExit, true)); });
     Application->Run();
@@ -285,4 +320,6 @@ TEST_F(OnScreen, RunEndsWhenTheMainFormCloses)
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(main->Window()->shown());
     delete main;
+    main = nullptr;
+    SetProgramFolder({});
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace kre;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     if (Size < 2 || Size > 0x10000)

@@ -5,17 +5,33 @@
 // chunk-table entry, each chunk inflated to its length). The samples of
 // tests/data/containers/ (password "secret") make a good seed corpus.
 #include "Container.h"
+#include "DataPath.h"
 #include "FuzzCheck.h"
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <memory>
-#include <vector>
+
+using namespace kre;
 
 namespace {
 
 const std::string Password = "secret";
+
+// Counts what the data path hands on and checks its figures after each chunk.
+class TCrcSink final : public TStream {
+public:
+    std::int32_t Read(void*, std::int32_t) override { return 0; }
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override
+    {
+        Crc = crc32(Crc, static_cast<const Bytef*>(Buffer), static_cast<uInt>(Count));
+        Bytes += Count;
+        return Count;
+    }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return Bytes; }
+    uLong Crc = crc32(0, nullptr, 0);
+    std::int64_t Bytes = 0;
+};
 
 void DecryptAsATask(TStream& File, const TContainerInfo& Info)
 {
@@ -32,35 +48,22 @@ void DecryptAsATask(TStream& File, const TContainerInfo& Info)
     const std::int64_t dataEnd = Info.Span.TablePos(h);
     KR_FUZZ_CHECK(File.Position() == Info.Span.DataPos());
     KR_FUZZ_CHECK(Info.Span.DataPos() <= dataEnd && dataEnd <= File.Size());
-    TMemoryStream out;  // emptied after each call: the task writes to a file
-    uLong crc = crc32(0, nullptr, 0);
-    if (!h.IsCompressed) {
-        std::int32_t n;
-        do {
-            const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(ChunkSize, dataEnd - File.Position()));
-            out.Clear();
-            n = cipher->DecryptFromStream(&File, &out, want);
-            KR_FUZZ_CHECK(n == want && out.Size() == n);
-            crc = crc32(crc, out.Memory(), static_cast<uInt>(n));
-        } while (n == ChunkSize);
-        KR_FUZZ_CHECK(File.Position() == dataEnd);
-        return;
-    }
-    KR_FUZZ_CHECK(Info.Table.TableSize() == h.TableSize);
-    std::vector<std::uint8_t> chunk(ChunkSize);
-    TMemoryStream packed;
-    for (std::int32_t k = 0; k < Info.Table.Count(); ++k) {
-        const std::int32_t L = Info.Table.Entries[static_cast<std::size_t>(k)];
-        packed.Clear();
-        // The table was checked to fit the data region: every call is whole.
-        KR_FUZZ_CHECK(cipher->DecryptFromStream(&File, &packed, L) == L);
+    if (h.IsCompressed)
+        KR_FUZZ_CHECK(Info.Table.TableSize() == h.TableSize);
+    TCrcSink out;
+    std::int64_t before = 0;
+    const TDataOutcome r = DecryptData(*cipher, File, out, Info, [&](const TChunkStep& Step) {
+        // Every call reads whole within the data region (the table was
+        // checked to fit it), and the figures only grow.
         KR_FUZZ_CHECK(File.Position() <= dataEnd);
-        const std::int32_t want = k + 1 == Info.Table.Count() ? h.LastChunkSize : ChunkSize;
-        if (!InflateChunk(packed, chunk.data(), want))
-            return;  // a damaged chunk ends the task
-        crc = crc32(crc, chunk.data(), static_cast<uInt>(want));
-    }
-    (void)crc;
+        KR_FUZZ_CHECK(Step.Done > before || (Step.Last && Step.Done == before));
+        before = Step.Done;
+        return false;
+    });
+    // A checked container never runs short: only a damaged chunk ends it early.
+    KR_FUZZ_CHECK(r.Result == TDataResult::Done || (h.IsCompressed && r.Result == TDataResult::BadChunk));
+    if (r.Ok() && !h.IsCompressed)
+        KR_FUZZ_CHECK(File.Position() == dataEnd && out.Bytes == dataEnd - Info.Span.DataPos());
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "Classes.h"
+#include "StoredNames.h"
 #include "SysUtils.h"
 #include "TempDir.h"
 
@@ -59,27 +61,24 @@ TEST(Paths, ExtensionChange)
 
 TEST(Paths, OutputPathFromFolderAndStoredName)
 {
-    // Folder, a '/' when it has none, then the stored name's final component.
-    struct Case {
-        const char* Folder;
-        const char* Stored;
-        const char* Expected;
-    };
-    const Case cases[] = {
-        {"/out", "report.txt", "/out/report.txt"},
-        {"/data/", "report.txt", "/data/report.txt"},
-        {"/", "report.txt", "/report.txt"},
-        {"/out", "sub\\report.txt", "/out/report.txt"},
-        {"/out", "..\\report.txt", "/out/report.txt"},
-        {"/out", "../report.txt", "/out/report.txt"},
-        {"/out", "C:report.txt", "/out/report.txt"},
-        {"/out", "C:\\docs\\report.txt", "/out/report.txt"},
-        {"/out", "report\\", "/out/"},  // no final component: the folder itself
-        {"/out", "dir/", "/out/"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IncludeTrailingPathDelimiter(c.Folder) + ExtractStoredFileName(c.Stored), c.Expected)
+    for (const auto& c : testutil::StoredNameCases)
+        EXPECT_EQ(IncludeTrailingPathDelimiter(c.Folder) + ExtractStoredFileName(c.Stored), c.Path)
             << c.Folder << " + " << c.Stored;
+}
+
+TEST(Paths, AStoredNameWithoutFinalComponentCannotBeCreated)
+{
+    // The readers create the restored path as a file: a name that leaves only
+    // the folder ("x\\", ".", "..") fails there, and nothing in the folder or
+    // above it changes.
+    testutil::TempDir dir;
+    ::mkdir((dir / "out").c_str(), 0700);
+    for (const std::string stored : {"x\\", ".", "..", "sub/.."}) {
+        const std::string path = IncludeTrailingPathDelimiter(dir / "out") + ExtractStoredFileName(stored);
+        EXPECT_THROW(TFileStream(path, fmCreate), EFCreateError) << stored;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out")) << stored;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST(Paths, ProgramFileAndCommandLine)

@@ -1,10 +1,10 @@
 #pragma once
-// A writer and a reader of whole containers built from the format's pieces
-// and the cipher library, cutting the data as the tasks do: the check piece
-// first, then plain data in calls of 32767 bytes or one call per compressed
-// chunk, on one cipher object whose chain is never restarted.
-// Used by the container tests and by the sample generator.
+// A writer and a reader of whole containers in memory: the header work of the
+// tasks (header, cipher, check piece) around the container library's data
+// paths. Used by the container and extractor tests and by the sample
+// generator.
 #include "Container.h"
+#include "DataPath.h"
 
 #include <zlib.h>
 
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace kit {
+
+using namespace kre;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -84,25 +86,14 @@ inline Bytes Write(const TWriteOptions& o, const Bytes& Input)
         h.EncipherCheck(*cipher);
     WriteHeader(out, h);
     TMemoryStream in = StreamOf(Input);
+    const auto total = static_cast<std::int64_t>(Input.size());
     std::int64_t payload = 0;
     if (!o.Compress) {
-        std::int32_t n;
-        do {
-            n = cipher->EncryptFromStream(&in, &out, ChunkSize);
-            payload += n;
-        } while (n == ChunkSize);
+        EncryptPlain(*cipher, in, out, total);
+        payload = total;
     } else {
         TChunkTable table;
-        TMemoryStream packed;
-        std::int32_t taken;
-        do {
-            const std::int64_t left = static_cast<std::int64_t>(Input.size()) - in.Position();
-            taken = CompressChunk(in, static_cast<std::int32_t>(std::min<std::int64_t>(ChunkSize, left)), packed);
-            const auto s = static_cast<std::int32_t>(packed.Size());
-            table.Append(s);
-            packed.SetPosition(0);
-            cipher->EncryptFromStream(&packed, &out, s);
-        } while (taken == ChunkSize);
+        EncryptCompressed(*cipher, in, out, total, table);
         WriteChunkTable(out, table);
         payload = table.PackedSize() + table.TableSize();
     }
@@ -141,28 +132,17 @@ inline TReadResult Read(const Bytes& File, const std::string& Password, const TR
         return r;
     }
     TMemoryStream out;
-    if (!h.IsCompressed) {
+    if (!h.IsCompressed && o.PlainCall != ChunkSize) {
         const std::int64_t end = r.Info.Span.TablePos(h);
         std::int32_t n;
         do {
             const std::int64_t left = end - in.Position();
             n = cipher->DecryptFromStream(&in, &out, static_cast<std::int32_t>(std::min<std::int64_t>(o.PlainCall, left)));
         } while (n == o.PlainCall);
-    } else {
-        TMemoryStream packed;
-        Bytes chunk(ChunkSize);
-        for (std::int32_t k = 0; k < r.Info.Table.Count(); ++k) {
-            const std::int32_t L = r.Info.Table.Entries[static_cast<std::size_t>(k)];
-            packed.Clear();
-            cipher->DecryptFromStream(&in, &packed, L);
-            const std::int32_t want = k + 1 == r.Info.Table.Count() ? h.LastChunkSize : ChunkSize;
-            if (!InflateChunk(packed, chunk.data(), want)) {
-                r.Fault = TContainerFault::BadChunk;
-                r.Output = out.Bytes();
-                return r;
-            }
-            out.Write(chunk.data(), want);
-        }
+    } else if (DecryptData(*cipher, in, out, r.Info).Result == TDataResult::BadChunk) {
+        r.Fault = TContainerFault::BadChunk;
+        r.Output = out.Bytes();
+        return r;
     }
     r.Output = out.Bytes();
     if (h.HasCrc && Crc32Of(r.Output) != h.Crc32)

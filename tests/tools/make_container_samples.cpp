@@ -11,6 +11,8 @@
 #include <functional>
 #include <iostream>
 
+using namespace kre;
+
 namespace {
 
 using kit::Bytes;

@@ -1,5 +1,6 @@
 #include "Container.h"
 
+#include "ByteOrder.h"
 #include "ZLib.h"
 
 #include "Blowfish.h"
@@ -13,33 +14,14 @@
 #include <cstring>
 #include <memory>
 
+namespace kre {
+
 namespace {
 
-void PutLe32(std::uint8_t* P, std::uint32_t V)
-{
-    for (int i = 0; i < 4; ++i)
-        P[i] = static_cast<std::uint8_t>(V >> (8 * i));
-}
-
-std::uint32_t GetLe32(const std::uint8_t* P)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | P[i];
-    return v;
-}
-
-void PutLe64(std::uint8_t* P, std::int64_t V)
-{
-    const auto u = static_cast<std::uint64_t>(V);
-    PutLe32(P, static_cast<std::uint32_t>(u));
-    PutLe32(P + 4, static_cast<std::uint32_t>(u >> 32));
-}
-
-std::int64_t GetLe64(const std::uint8_t* P)
-{
-    return static_cast<std::int64_t>(std::uint64_t{GetLe32(P)} | (std::uint64_t{GetLe32(P + 4)} << 32));
-}
+using kr::LoadLE32;
+using kr::LoadLE64;
+using kr::StoreLE32;
+using kr::StoreLE64;
 
 constexpr std::uint8_t SignatureBytes[5] = {4, 'K', 'R', '*', '*'};
 
@@ -79,14 +61,14 @@ void TContainerHeader::SetOrigName(const std::string& Name) { OrigName = Name.su
 void TContainerHeader::PassCheck(TKR_cipher& Cipher, bool Encrypt)
 {
     std::uint8_t piece[CheckPieceSize];
-    PutLe32(piece, CheckA);
-    PutLe32(piece + 4, CheckB);
+    StoreLE32(piece, CheckA);
+    StoreLE32(piece + 4, CheckB);
     if (Encrypt)
         Cipher.EncryptBuffer(piece, piece, CheckPieceSize);
     else
         Cipher.DecryptBuffer(piece, piece, CheckPieceSize);
-    CheckA = GetLe32(piece);
-    CheckB = GetLe32(piece + 4);
+    CheckA = LoadLE32(piece);
+    CheckB = LoadLE32(piece + 4);
 }
 
 void TContainerHeader::EncipherCheck(TKR_cipher& Cipher) { PassCheck(Cipher, true); }
@@ -101,17 +83,17 @@ THeaderBytes TContainerHeader::ToBytes() const
 {
     THeaderBytes b{};
     namespace O = HeaderOffset;
-    PutLe32(&b[O::Crc32], Crc32);
+    StoreLE32(&b[O::Crc32], Crc32);
     std::copy(Signature.begin(), Signature.end(), &b[O::Signature]);
     const std::size_t nameLen = std::min<std::size_t>(OrigName.size(), OrigNameCapacity);
     b[O::OrigName] = static_cast<std::uint8_t>(nameLen);
     std::memcpy(&b[O::OrigName + 1], OrigName.data(), nameLen);
-    PutLe32(&b[O::CipherId], CipherId);
-    PutLe32(&b[O::Mode], Mode);
-    PutLe32(&b[O::TableSize], static_cast<std::uint32_t>(TableSize));
-    PutLe32(&b[O::LastChunkSize], static_cast<std::uint32_t>(LastChunkSize));
-    PutLe32(&b[O::CheckA], CheckA);
-    PutLe32(&b[O::CheckB], CheckB);
+    StoreLE32(&b[O::CipherId], CipherId);
+    StoreLE32(&b[O::Mode], Mode);
+    StoreLE32(&b[O::TableSize], static_cast<std::uint32_t>(TableSize));
+    StoreLE32(&b[O::LastChunkSize], static_cast<std::uint32_t>(LastChunkSize));
+    StoreLE32(&b[O::CheckA], CheckA);
+    StoreLE32(&b[O::CheckB], CheckB);
     b[O::HasPasswordCheck] = HasPasswordCheck ? 1 : 0;
     b[O::IsCompressed] = IsCompressed ? 1 : 0;
     b[O::HasCrc] = HasCrc ? 1 : 0;
@@ -122,16 +104,16 @@ TContainerHeader TContainerHeader::FromBytes(const THeaderBytes& b)
 {
     namespace O = HeaderOffset;
     TContainerHeader h;
-    h.Crc32 = GetLe32(&b[O::Crc32]);
+    h.Crc32 = LoadLE32(&b[O::Crc32]);
     std::copy(&b[O::Signature], &b[O::Signature] + h.Signature.size(), h.Signature.begin());
     // Any length byte fits the 255-byte capacity.
     h.OrigName.assign(reinterpret_cast<const char*>(&b[O::OrigName + 1]), b[O::OrigName]);
-    h.CipherId = GetLe32(&b[O::CipherId]);
-    h.Mode = GetLe32(&b[O::Mode]);
-    h.TableSize = static_cast<std::int32_t>(GetLe32(&b[O::TableSize]));
-    h.LastChunkSize = static_cast<std::int32_t>(GetLe32(&b[O::LastChunkSize]));
-    h.CheckA = GetLe32(&b[O::CheckA]);
-    h.CheckB = GetLe32(&b[O::CheckB]);
+    h.CipherId = LoadLE32(&b[O::CipherId]);
+    h.Mode = LoadLE32(&b[O::Mode]);
+    h.TableSize = static_cast<std::int32_t>(LoadLE32(&b[O::TableSize]));
+    h.LastChunkSize = static_cast<std::int32_t>(LoadLE32(&b[O::LastChunkSize]));
+    h.CheckA = LoadLE32(&b[O::CheckA]);
+    h.CheckB = LoadLE32(&b[O::CheckB]);
     h.HasPasswordCheck = b[O::HasPasswordCheck] != 0;
     h.IsCompressed = b[O::IsCompressed] != 0;
     h.HasCrc = b[O::HasCrc] != 0;
@@ -242,8 +224,8 @@ std::vector<std::uint8_t> TChunkTable::ToBytes() const
     std::vector<std::uint8_t> b;
     b.reserve(2 * Entries.size());
     for (auto e : Entries) {
-        b.push_back(static_cast<std::uint8_t>(e >> 8));
-        b.push_back(static_cast<std::uint8_t>(e & 0xFF));
+        b.resize(b.size() + 2);
+        kr::StoreBE16(&b[b.size() - 2], e);
     }
     return b;
 }
@@ -252,7 +234,7 @@ TChunkTable TChunkTable::FromBytes(const std::uint8_t* Bytes, std::int32_t Size)
 {
     TChunkTable t;
     for (std::int32_t i = 0; i + 1 < Size; i += 2)
-        t.Entries.push_back(static_cast<std::uint16_t>(Bytes[i] << 8 | Bytes[i + 1]));
+        t.Entries.push_back(kr::LoadBE16(Bytes + i));
     return t;
 }
 
@@ -306,16 +288,16 @@ bool ReadChunkTable(TStream& Source, std::int32_t Size, TChunkTable& Table)
 std::array<std::uint8_t, TrailerSize> TSfxTrailer::ToBytes() const
 {
     std::array<std::uint8_t, TrailerSize> b{};
-    PutLe64(&b[0], PayloadSize);
-    PutLe64(&b[8], TrailerSignature);
+    StoreLE64(&b[0], static_cast<std::uint64_t>(PayloadSize));
+    StoreLE64(&b[8], static_cast<std::uint64_t>(TrailerSignature));
     return b;
 }
 
 TSfxTrailer TSfxTrailer::FromBytes(const std::array<std::uint8_t, TrailerSize>& b)
 {
     TSfxTrailer t;
-    t.PayloadSize = GetLe64(&b[0]);
-    t.TrailerSignature = GetLe64(&b[8]);
+    t.PayloadSize = static_cast<std::int64_t>(LoadLE64(&b[0]));
+    t.TrailerSignature = static_cast<std::int64_t>(LoadLE64(&b[8]));
     return t;
 }
 
@@ -470,3 +452,5 @@ TContainerFault ReadSfxContainer(TStream& File, TContainerInfo& Info)
         return f;
     return ReadInSpan(File, Info);
 }
+
+}  // namespace kre

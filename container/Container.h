@@ -8,12 +8,15 @@
 // A self-decrypting program:  extractor image | header | data | [chunk table] | trailer
 //
 // All integers are little-endian except the chunk-table entries (big-endian).
+#include "KRconst.h"
 #include "KRcrypt.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace kre {
 
 // ---- constants --------------------------------------------------------------
 
@@ -23,7 +26,8 @@ constexpr std::int32_t ChunkSize = 32767;
 constexpr std::int32_t SfxSignature = 666555444;
 // The identifier a header stores for each index of the algorithm list:
 // Twofish, Rijndael, RC2, GOST, CAST-128, Blowfish.
-inline constexpr std::uint8_t CipherIds[6] = {6, 9, 1, 8, 7, 5};
+inline constexpr std::uint8_t CipherIds[6] = {KRconst::IdTwofish, KRconst::IdRijndael, KRconst::IdRC2,
+                                              KRconst::IdGost,    KRconst::IdCast128,  KRconst::IdBlowfish};
 constexpr std::int32_t CipherCount = 6;
 
 constexpr std::int32_t HeaderSize = 296;
@@ -261,3 +265,5 @@ struct TContainerInfo {
 // byte; on any fault Info holds what was read so far.
 TContainerFault ReadContainer(TStream& File, TContainerInfo& Info);
 TContainerFault ReadSfxContainer(TStream& File, TContainerInfo& Info);
+
+}  // namespace kre

@@ -1,0 +1,3 @@
+#include "WorkFrame.h"
+
+void SetNavigationEnabled(bool Enabled) { (void)Enabled; }

@@ -1,0 +1,5 @@
+#include "WorkPlugins.h"
+
+#include "Variabile.h"
+
+void LoadPlugins() { PluginCount = 0; }
