@@ -109,27 +109,39 @@ KR_AESNI void CbcEncrypt(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_
     Store(C.ChainVector, cv);
 }
 
-template <int Nr>
-KR_AESNI void CbcDecrypt(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
+// CBC and full-block CFB decryption need only ciphertext for each output
+// block, so Lanes blocks go through the cipher at once. CBC: Out_i :=
+// D(C_i) xor C_(i-1); CFB: Out_i := E(C_(i-1)) xor C_i; C_(-1) is the chain
+// register, and the last ciphertext block becomes it and ScratchBlock.
+template <int Nr, bool Cbc>
+KR_AESNI void ParallelDecrypt(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
 {
-    const Rows d = Cipher(C).DecRoundKeys;
+    const Rows k = Cbc ? Cipher(C).DecRoundKeys : Cipher(C).EncRoundKeys;
     __m128i cv = Load(C.ChainVector);
     std::int32_t i = 0;
     for (; i + Lanes <= Count; i += Lanes, In += 16 * Lanes, Out += 16 * Lanes) {
         __m128i c[Lanes], b[Lanes];
 #pragma GCC unroll 8
         for (int j = 0; j < Lanes; ++j)
-            b[j] = c[j] = Load(In + 16 * j);
-        DecryptLanes<Nr>(d, b);
-        Store(Out, _mm_xor_si128(b[0], cv));
+            c[j] = Load(In + 16 * j);
 #pragma GCC unroll 8
-        for (int j = 1; j < Lanes; ++j)
-            Store(Out + 16 * j, _mm_xor_si128(b[j], c[j - 1]));
+        for (int j = 0; j < Lanes; ++j)
+            b[j] = Cbc ? c[j] : j ? c[j - 1] : cv;
+        if constexpr (Cbc)
+            DecryptLanes<Nr>(k, b);
+        else
+            EncryptLanes<Nr>(k, b);
+#pragma GCC unroll 8
+        for (int j = 0; j < Lanes; ++j)
+            Store(Out + 16 * j, _mm_xor_si128(b[j], !Cbc ? c[j] : j ? c[j - 1] : cv));
         cv = c[Lanes - 1];
     }
     for (; i < Count; ++i, In += 16, Out += 16) {
         const __m128i c = Load(In);
-        Store(Out, _mm_xor_si128(Decrypt<Nr>(d, c), cv));
+        if constexpr (Cbc)
+            Store(Out, _mm_xor_si128(Decrypt<Nr>(k, c), cv));
+        else
+            Store(Out, _mm_xor_si128(Encrypt<Nr>(k, cv), c));
         cv = c;
     }
     Store(C.ChainVector, cv);
@@ -147,37 +159,6 @@ KR_AESNI void CfbEncrypt(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_
         Store(Out, cv);
     }
     Store(C.ChainVector, cv);
-}
-
-template <int Nr>
-KR_AESNI void CfbDecrypt(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
-{
-    const Rows k = Cipher(C).EncRoundKeys;
-    __m128i cv = Load(C.ChainVector);
-    std::int32_t i = 0;
-    for (; i + Lanes <= Count; i += Lanes, In += 16 * Lanes, Out += 16 * Lanes) {
-        __m128i c[Lanes], b[Lanes];
-#pragma GCC unroll 8
-        for (int j = 0; j < Lanes; ++j)
-            c[j] = Load(In + 16 * j);
-        b[0] = cv;
-#pragma GCC unroll 8
-        for (int j = 1; j < Lanes; ++j)
-            b[j] = c[j - 1];
-        EncryptLanes<Nr>(k, b);
-#pragma GCC unroll 8
-        for (int j = 0; j < Lanes; ++j)
-            Store(Out + 16 * j, _mm_xor_si128(b[j], c[j]));
-        cv = c[Lanes - 1];
-    }
-    for (; i < Count; ++i, In += 16, Out += 16) {
-        const __m128i c = Load(In);
-        Store(Out, _mm_xor_si128(Encrypt<Nr>(k, cv), c));
-        cv = c;
-    }
-    Store(C.ChainVector, cv);
-    if (Count > 0)
-        Store(C.ScratchBlock, cv);
 }
 
 template <int Nr>
@@ -225,7 +206,7 @@ KR_AESNI void DecryptBlock(TKR_blockcipher& C, const void* In, void* Out)
 
 template <int Nr>
 constexpr TKR_modeloops Loops{
-    &CbcEncrypt<Nr>, &CbcDecrypt<Nr>, &CfbEncrypt<Nr>, &CfbDecrypt<Nr>, &Ofb<Nr>,
+    &CbcEncrypt<Nr>, &ParallelDecrypt<Nr, true>, &CfbEncrypt<Nr>, &ParallelDecrypt<Nr, false>, &Ofb<Nr>,
     &Cfb8<Nr, false>, &Cfb8<Nr, true>, &EncryptBlock<Nr>, &DecryptBlock<Nr>,
 };
 
