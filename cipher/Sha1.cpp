@@ -83,8 +83,7 @@ void TKR_sha1::FinishDigest(void* Digest)
     if (BufferFill >= 56)
         ProcessBlock();
     const std::uint64_t bits = BitCount();
-    for (int i = 0; i < 8; ++i)
-        BlockBuffer[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    kr::StoreBE64(BlockBuffer + 56, bits);
     ProcessBlock();
     for (int i = 0; i < 5; ++i)
         kr::StoreBE32(static_cast<std::uint8_t*>(Digest) + 4 * i, ChainState[i]);
