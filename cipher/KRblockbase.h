@@ -45,9 +45,9 @@ class TKR_fixedblockcipher : public TKR_blockcipher, public TKR_keyschedule<Keys
 public:
     // Loops: the kernel used until keying picks one (the raw block
     // operations raise until then in any case).
-    TKR_fixedblockcipher(TComponent* Owner, const TKR_modeloops& Loops) : TKR_blockcipher(Owner, Cipher::ClassBlockSize)
+    TKR_fixedblockcipher(TComponent* Owner, const TKR_modeloops& Loops)
+        : TKR_blockcipher(Owner, Cipher::ClassBlockSize, Loops)
     {
-        UseModeLoops(Loops);
     }
 
     const TKR_cipherclass& ClassType() const final { return CipherClassOf<Cipher>(); }

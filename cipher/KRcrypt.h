@@ -115,8 +115,9 @@ struct TKR_modeloops {
 
 class TKR_blockcipher : public TKR_cipher {
 public:
-    // BlockSizeBits is the concrete class's QueryBlockSize (fixed at construction).
-    TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits);
+    // BlockSizeBits is the concrete class's QueryBlockSize (fixed at
+    // construction); Loops are those of its kernel until keying picks one.
+    TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits, const TKR_modeloops& Loops);
     ~TKR_blockcipher() override;
 
     std::int32_t QueryBlockSize() const { return ClassType().BlockSize; }
@@ -188,9 +189,7 @@ protected:
         return ok;
     }
 
-    // A concrete class installs its loops in its constructor (or when keying
-    // picks a kernel); until then the loops go through the virtual
-    // EncryptBlock and DecryptBlock.
+    // Keying may pick another kernel (a round count, processor instructions).
     void UseModeLoops(const TKR_modeloops& Loops) { ModeLoops = &Loops; }
     const TKR_modeloops& ModeLoopsInUse() const { return *ModeLoops; }
 

@@ -117,8 +117,8 @@ template <class K, bool Decrypt>
     SecureZero(ks, sizeof ks);
 }
 
-// One raw block through a kernel: the body of a concrete EncryptBlock or
-// DecryptBlock after its keyed check. In may equal Out.
+// One raw block through a kernel: what EncryptBlock and DecryptBlock run
+// after their keyed check (TKR_fixedblockcipher). In may equal Out.
 template <class K>
 void RunEncrypt(TKR_blockcipher& C, const void* In, void* Out)
 {
