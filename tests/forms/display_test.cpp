@@ -4,7 +4,6 @@
 #include "FormsTest.h"
 #include "MainFormFixture.h"
 #include "MainStart.h"
-#include "SampleForms.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -94,12 +93,6 @@ TEST_F(OnScreen, EveryKindOfControlOnScreen)
     wait->Show();
     EXPECT_TRUE(LooksDrawn(Screenshot(wait.get(), "wait")));
     EXPECT_EQ(wait->lblFileName->Height(), 30);
-
-    auto extractor = std::make_unique<TSampleExtractor>(nullptr);
-    extractor->Show();
-    Settle();
-    EXPECT_TRUE(extractor->edtPassword->Focused());
-    EXPECT_TRUE(LooksDrawn(Screenshot(extractor.get(), "extractor")));
 
     auto query = std::make_unique<TPasswordQueryForm>("Confirm", "Please reenter your password : ", "");
     query->Show();
