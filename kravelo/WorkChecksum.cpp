@@ -37,17 +37,18 @@ void WipeFile(const std::string& Path)
         TFileStream f(name, fmOpenReadWrite);
         std::vector<std::uint8_t> buf(32768);
         std::int32_t n;
+        bool written = true;
         do {
             const std::int64_t p = f.Position();
             n = f.Read(buf.data(), 32768);
             for (std::uint8_t fill : {0x00, 0x01, 0x2A}) {
                 std::fill(buf.begin(), buf.end(), fill);
                 f.SetPosition(p);
-                f.Write(buf.data(), n);
+                written = f.Write(buf.data(), n) == n && written;
                 if (!OptSecureWipe)
                     break;
             }
-        } while (n == 32768);
+        } while (n == 32768 && written);
     } catch (const EStreamError&) {
     }
     DeleteFile(name);
