@@ -64,9 +64,14 @@ void TMainForm::FormCreate(TComponent* Sender)
     }
     edtTempPath->SetText(GetWindowsTempPath());
     StartUpStep([] { LoadPlugins(); });
-    DownBar->SetCaption("  Kravelo v0.5 beta 3 ( " + GetVersionText() + " )  -  [ 6 algorithms, 4 modes, " +
-                        std::to_string(PluginCount) +
-                        (PluginCount == 1 ? " plugin ] loaded  -  BETA RELEASE" : " plugins ] loaded  -  BETA RELEASE"));
+    DownBar->SetCaption(StatusLineText(PluginCount));
+}
+
+std::string StatusLineText(unsigned PluginsLoaded)
+{
+    return "  Kravelo v0.5 beta 3 ( " + GetVersionText() + " )  -  [ 6 algorithms, 4 modes, " +
+           std::to_string(PluginsLoaded) +
+           (PluginsLoaded == 1 ? " plugin ] loaded  -  BETA RELEASE" : " plugins ] loaded  -  BETA RELEASE");
 }
 
 void TMainForm::FormClose(TComponent* Sender, TCloseAction& Action)

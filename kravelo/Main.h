@@ -199,6 +199,8 @@ extern TMainForm* MainForm;
 
 // The file version of the program's own file, "a.b.c.d".
 std::string GetVersionText();
+// The status line for the number of plug-ins loaded (never translated).
+std::string StatusLineText(unsigned PluginsLoaded);
 // The system's temporary folder, with its trailing '/'.
 std::string GetWindowsTempPath();
 

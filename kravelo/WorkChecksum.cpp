@@ -1,55 +1,146 @@
-// Minimal stand-ins until the wait-window versions land: the same results,
-// read and written through the platform's streams.
 #include "WorkChecksum.h"
 
-#include "Classes.h"
+#include "CRCForm.h"
+#include "Dialogs.h"
+#include "Main.h"
 #include "Variabile.h"
+#include "WinApi.h"
 
 #include <zlib.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+namespace {
+
+// The wait window up and the main window disabled for one checksum or wipe.
+class TWaitScope {
+public:
+    TWaitScope(const std::string& Path, const std::string& Title)
+    {
+        if (MainForm)
+            MainForm->SetEnabled(false);
+        if (formCRC) {
+            formCRC->lblFileName->SetCaption(Path);
+            formCRC->GroupBox1->SetCaption(Title);
+            formCRC->Show();
+        }
+    }
+    ~TWaitScope()
+    {
+        if (MainForm)
+            MainForm->SetEnabled(true);
+        if (formCRC)
+            formCRC->Hide();
+    }
+    TWaitScope(const TWaitScope&) = delete;
+    TWaitScope& operator=(const TWaitScope&) = delete;
+};
+
+void ProcessMessages() { Application->ProcessMessages(); }
+
+}  // namespace
+
+std::int32_t ReadChecked(TStream& Source, void* Buffer, std::int32_t Count, bool& Failed)
+{
+    // The stream's Read gives what arrived before a failure; errno tells a
+    // failure from the end of the file.
+    errno = 0;
+    const std::int32_t n = Source.Read(Buffer, Count);
+    Failed = n < 0 || (n < Count && errno != 0);
+    return n < 0 ? 0 : n;
+}
+
+bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void()>& BeforeRead)
+{
+    // zlib's crc32 keeps the register complemented between calls: starting
+    // from 0 is the preset of all bits set, and its result is the final value.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::vector<Bytef> buffer(static_cast<std::size_t>(CrcReadSize));
+    for (;;) {
+        BeforeRead();
+        bool failed = false;
+        const std::int32_t n = ReadChecked(Source, buffer.data(), CrcReadSize, failed);
+        if (failed)
+            return false;
+        if (n == 0)
+            break;
+        crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+    }
+    Crc = static_cast<std::uint32_t>(crc);
+    return true;
+}
+
 void FileCrc32(const std::string& Path, std::uint32_t& Crc)
 {
-    Crc = 0;
-    std::unique_ptr<TFileStream> f;
+    TWaitScope wait(Path, "  Calculating CRC32 for file  ");
+    Crc = 0;  // the complement of the untouched preset: a file that cannot be opened
+    std::unique_ptr<TFileStream> file;
     try {
-        f = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
+        file = std::make_unique<TFileStream>(Path, fmOpenRead | fmShareDenyWrite);
     } catch (const EStreamError&) {
         return;
     }
-    std::vector<std::uint8_t> buf(65521);
-    uLong crc = crc32(0, nullptr, 0);
-    std::int32_t n;
-    while ((n = f->Read(buf.data(), static_cast<std::int32_t>(buf.size()))) > 0)
-        crc = crc32(crc, buf.data(), static_cast<uInt>(n));
-    Crc = static_cast<std::uint32_t>(crc);
+    // A read that fails part-way must not give the checksum of a shorter
+    // file, which a stored CRC could then match: it gives 0 as well.
+    std::uint32_t crc = 0;
+    if (Crc32OfStream(*file, crc, [] { ProcessMessages(); }))
+        Crc = crc;
+}
+
+bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
+                     const std::function<void()>& EachBlock)
+{
+    static constexpr std::uint8_t Fills[3] = {0x00, 0x01, 0x2A};
+    const int passes = ThreePasses ? 3 : 1;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(WipeBlockSize));
+    std::int32_t n = 0;
+    do {
+        const std::int64_t p = File.Position();
+        bool failed = false;
+        n = ReadChecked(File, block.data(), WipeBlockSize, failed);
+        if (failed)
+            return false;
+        for (int pass = 0; pass < passes; ++pass) {
+            SecureFill(block.data(), block.size(), Fills[pass]);
+            File.Seek(p, TSeekOrigin::soBeginning);
+            if (File.Write(block.data(), n) != n)
+                return false;
+            if (passes > 1 && n > 0 && !Sync())
+                return false;
+        }
+        EachBlock();
+    } while (n == WipeBlockSize);
+    return Sync();
 }
 
 void WipeFile(const std::string& Path)
 {
-    std::string name = ExtractFilePath(Path) + "wiped.file";
-    if (!RenameFile(Path, name))
-        name = Path;
+    TWaitScope wait(Path, "  Wipping file  ");
+    const std::string wiped = ExtractFilePath(Path) + "wiped.file";
+    const bool moved = RenameFile(Path, wiped);
+    const std::string target = moved ? wiped : Path;
+    bool done = false;
+    std::string cause;
     try {
-        TFileStream f(name, fmOpenReadWrite);
-        std::vector<std::uint8_t> buf(32768);
-        std::int32_t n;
-        bool written = true;
-        do {
-            const std::int64_t p = f.Position();
-            n = f.Read(buf.data(), 32768);
-            for (std::uint8_t fill : {0x00, 0x01, 0x2A}) {
-                std::fill(buf.begin(), buf.end(), fill);
-                f.SetPosition(p);
-                written = f.Write(buf.data(), n) == n && written;
-                if (!OptSecureWipe)
-                    break;
-            }
-        } while (n == 32768 && written);
-    } catch (const EStreamError&) {
+        TFileStream file(target, fmOpenReadWrite | fmShareExclusive);
+        done = OverwriteBlocks(
+            file, OptSecureWipe, [&file] { return FlushFileBuffers(static_cast<HANDLE>(file.Handle())) != 0; },
+            [] { ProcessMessages(); });
+        if (!done)
+            cause = std::strerror(errno);
+    } catch (const EStreamError& e) {
+        cause = e.Message;
     }
-    DeleteFile(name);
+    if (done) {
+        DeleteFile(target);  // a failed delete is not reported
+        return;
+    }
+    // The user asked for a wipe that did not happen: the file goes back to
+    // its name, and the user learns of it.
+    if (moved)
+        RenameFile(wiped, Path);
+    MessageDlg("Unable to wipe file \"" + Path + "\": it was left in place. " + cause, mtError, mbOK, 0);
 }

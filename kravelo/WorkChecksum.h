@@ -1,12 +1,42 @@
 #pragma once
-// The CRC-32 of a whole file and the wiping of a file, each shown in the
-// wait window while the main window is disabled.
+// The CRC-32 of a whole file and the wiping of a file. Both show the wait
+// window with the file's path and keep the main window disabled while they
+// run, and leave it enabled with the wait window hidden when they return.
+#include "Classes.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// The CRC-32 of ISO-HDLC (zlib, PNG) of the file at Path into Crc; 0 when the
-// file cannot be opened or read, and for an empty file.
+// Pieces of the checksum's reads (0xFFF1) and blocks of the wipe.
+constexpr std::int32_t CrcReadSize = 65521;
+constexpr std::int32_t WipeBlockSize = 32768;
+
+// The CRC-32 of ISO-HDLC (zlib, PNG: reflected polynomial 0xEDB88320, preset
+// and final complement) of the file at Path into Crc. A file that cannot be
+// opened, or whose read fails part-way, gives 0, as an empty file does.
 void FileCrc32(const std::string& Path, std::uint32_t& Crc);
-// Overwrites the file in place (1 or, with OptSecureWipe, 3 passes), then
-// deletes it.
+
+// Moves the file to "wiped.file" in its folder (keeping its name when that
+// fails, for instance because "wiped.file" exists), overwrites it in place
+// with 0x00 (with OptSecureWipe also 0x01 and then 0x2A, all passes of a
+// block before the next), makes the writes reach the device, and deletes it.
+// A file that cannot be overwritten is left under its own name, and an
+// error box names it.
 void WipeFile(const std::string& Path);
+
+// The checksum loop of FileCrc32 over an open stream: BeforeRead runs before
+// every read of CrcReadSize bytes, the last one (of 0 bytes) included. False
+// when a read fails.
+bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void()>& BeforeRead);
+
+// The overwriting of WipeFile over an open stream, from its start: Sync
+// makes the writes so far reach the device (after each pass of a block when
+// there are three, so that a later pass does not merely replace an earlier
+// one in memory, and once more at the end); EachBlock runs after each block.
+// False when a read, a write or a sync fails.
+bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
+                     const std::function<void()>& EachBlock);
+
+// Read, telling a failed read from the end of the source.
+std::int32_t ReadChecked(TStream& Source, void* Buffer, std::int32_t Count, bool& Failed);

@@ -1,5 +1,7 @@
 #include "Classes.h"
 
+#include "OpenFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -140,12 +142,20 @@ void TMemoryStream::Clear()
 
 // ---- TFileStream ------------------------------------------------------------
 
+namespace {
+std::string OpenFailure(const char* What, const std::string& FileName)
+{
+    const char* why = errno == EINVAL ? "Not a regular file" : std::strerror(errno);
+    return std::string(What) + " \"" + FileName + "\". " + why;
+}
+}  // namespace
+
 TFileStream::TFileStream(const std::string& FileName, std::uint16_t Mode) : FFileName(FileName)
 {
     if (Mode == fmCreate) {
-        FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        FHandle = kr::OpenWithoutWaiting(FileName, O_RDWR | O_CREAT | O_TRUNC, false);
         if (FHandle < 0)
-            throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(errno));
+            throw EFCreateError(OpenFailure("Cannot create file", FileName));
         return;
     }
     int flags = O_RDONLY;
@@ -154,17 +164,10 @@ TFileStream::TFileStream(const std::string& FileName, std::uint16_t Mode) : FFil
     case fmOpenReadWrite: flags = O_RDWR; break;
     default: break;
     }
-    FHandle = ::open(FileName.c_str(), flags | O_CLOEXEC);
-    if (FHandle >= 0) {
-        struct stat st {};
-        if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(FHandle);
-            FHandle = -1;
-            errno = EISDIR;
-        }
-    }
+    // Only a regular file is opened: the tasks open what the user names.
+    FHandle = kr::OpenWithoutWaiting(FileName, flags, true);
     if (FHandle < 0)
-        throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+        throw EFOpenError(OpenFailure("Cannot open file", FileName));
 }
 
 TFileStream::~TFileStream()

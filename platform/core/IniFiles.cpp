@@ -56,7 +56,9 @@ bool Load(const std::string& FileName, TContent& C)
     std::string raw;
     if (!LoadFileContents(FileName, raw))
         return errno == ENOENT || errno == ENOTDIR;
-    std::size_t start = 0;
+    // A UTF-8 byte-order mark, as some editors write one, is no part of the
+    // first line; a save writes the file without it.
+    std::size_t start = raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (start < raw.size()) {
         auto end = raw.find('\n', start);
         if (end == std::string::npos)

@@ -19,8 +19,10 @@ std::string RootFolderName(HKEY Root)
 }
 
 // The store's folder for the root key, with a trailing '/'; "" when neither
-// the data folder nor a home folder is known.
-std::string StoreFolder(HKEY Root)
+// the data folder nor a home folder is known. Above is set to the length of
+// the data folder's part of it: the user's own folders, which may well be
+// links (a home under a linked /home, XDG_DATA_HOME through a link).
+std::string StoreFolder(HKEY Root, std::size_t& Above)
 {
     const std::string rootName = RootFolderName(Root);
     if (rootName.empty())
@@ -35,22 +37,30 @@ std::string StoreFolder(HKEY Root)
             return {};
         base = IncludeTrailingPathDelimiter(home) + ".local/share";
     }
-    return IncludeTrailingPathDelimiter(base) + "kravelo/registry/" + rootName + "/";
+    base = IncludeTrailingPathDelimiter(base);
+    Above = base.size();
+    return base + "kravelo/registry/" + rootName + "/";
 }
 
-bool IsDirectory(const std::string& Path)
+bool IsDirectory(const std::string& Path, bool FollowLinks = false)
 {
     struct stat st {};
-    return ::lstat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return (FollowLinks ? ::stat(Path.c_str(), &st) : ::lstat(Path.c_str(), &st)) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeFolders(const std::string& Folder)
+// Every folder of the path Folder (made when Create and missing) must be a
+// folder: through links within its first Above characters, and a folder
+// itself, no link, inside the store.
+bool CheckFolders(const std::string& Folder, std::size_t Above, bool Create)
 {
     for (std::size_t p = 1; p <= Folder.size(); ++p) {
         if (p < Folder.size() && Folder[p] != '/')
             continue;
         const std::string part = Folder.substr(0, p);
-        if (::mkdir(part.c_str(), 0700) != 0 && !(errno == EEXIST && IsDirectory(part)))
+        const bool follow = p < Above;
+        if (IsDirectory(part, follow))
+            continue;
+        if (!Create || (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) || !IsDirectory(part, follow))
             return false;
     }
     return true;
@@ -97,7 +107,8 @@ void TRegistry::SetRootKey(HKEY Value)
 bool TRegistry::Resolve(const std::string& Key, bool Create, std::string& Folder, std::string& Path) const
 {
     const bool relative = Key.empty() || Key[0] != '\\';
-    const std::string store = StoreFolder(FRootKey);
+    std::size_t above = 0;
+    const std::string store = StoreFolder(FRootKey, above);
     if (store.empty())
         return false;
     if (relative && FOpen) {
@@ -107,9 +118,7 @@ bool TRegistry::Resolve(const std::string& Key, bool Create, std::string& Folder
         Folder = store;
         Path.clear();
     }
-    if (Create && !MakeFolders(Folder))
-        return false;
-    if (!IsDirectory(Folder))
+    if (!CheckFolders(Folder, above, Create))
         return false;
     std::size_t start = relative ? 0 : 1;
     while (start <= Key.size()) {

@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include "OpenFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -98,10 +100,16 @@ bool FileSetExecutable(const std::string& FileName)
     return ::chmod(FileName.c_str(), mode | ((mode & 0444) >> 2)) == 0;
 }
 
+bool SameFile(const std::string& A, const std::string& B)
+{
+    struct stat a {}, b {};
+    return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool LoadFileContents(const std::string& FileName, std::string& Contents)
 {
     Contents.clear();
-    const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = kr::OpenWithoutWaiting(FileName, O_RDONLY, true);
     if (fd < 0)
         return false;
     char buf[8192];
@@ -186,16 +194,31 @@ bool SaveFileContents(const std::string& FileName, const std::string& Contents)
             const int err = errno;
             ::unlink(temp.c_str());
             errno = err;
+        } else {
+            kr::FlushFolder(folder);
         }
         return ok;
     }
     // The folder takes no new file, but the file itself may be written: in place.
     if (!exists || (errno != EACCES && errno != EPERM && errno != EROFS))
         return false;
-    fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    return RewriteFileInPlace(target, Contents);
+}
+
+bool RewriteFileInPlace(const std::string& FileName, const std::string& Contents)
+{
+    const int fd = kr::OpenWithoutWaiting(FileName, O_WRONLY, true);
     if (fd < 0)
         return false;
-    const bool ok = WriteAll(fd, Contents) && ::ftruncate(fd, static_cast<off_t>(Contents.size())) == 0;
+    // posix_fallocate answers with the error instead of setting errno.
+    const auto size = static_cast<off_t>(Contents.size());
+    if (size > 0) {
+        if (const int err = ::posix_fallocate(fd, 0, size); err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+            errno = err;
+            return CloseKeepingError(fd, false);
+        }
+    }
+    const bool ok = WriteAll(fd, Contents) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
     return CloseKeepingError(fd, ok);
 }
 

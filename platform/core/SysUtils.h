@@ -38,15 +38,25 @@ bool DeleteFile(const std::string& FileName);
 // Moves a file to a new name; fails when the new name exists already, never
 // replacing it.
 bool RenameFile(const std::string& OldName, const std::string& NewName);
+// True when both names lead to one existing file (the same device and
+// inode, links followed), however differently they are written.
+bool SameFile(const std::string& A, const std::string& B);
 // Gives a file execute permission wherever it has read permission.
 bool FileSetExecutable(const std::string& FileName);
-// Reads a whole file; false when it cannot be read (errno tells why).
+// Reads a whole regular file; false when it cannot be read (errno tells why).
+// A FIFO or device of that name is refused without waiting on it.
 bool LoadFileContents(const std::string& FileName, std::string& Contents);
 // Makes Contents the whole of the file, replacing it in one step: when the
 // write fails the old content stays. A read-only file is not written. The
 // file keeps its permissions (a new one gets the usual ones) and a link is
-// written through to the file it names.
+// written through to the file it names. The new file and then its folder are
+// flushed to the disk before this returns.
 bool SaveFileContents(const std::string& FileName, const std::string& Contents);
+// What SaveFileContents falls back to when the folder takes no new file:
+// the existing file rewritten in place. Its space is reserved first, so that
+// a full disk refuses the save and leaves the old content whole; the new
+// content is flushed to the disk before this returns.
+bool RewriteFileInPlace(const std::string& FileName, const std::string& Contents);
 
 // ---- Paths ------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <new>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,6 +34,15 @@ DWORD GetTempPathA(DWORD nBufferLength, char* lpBuffer)
 }
 
 // ---- Module file ------------------------------------------------------------
+
+BOOL FlushFileBuffers(HANDLE hFile)
+{
+    int r;
+    do
+        r = ::fsync(static_cast<int>(hFile));
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
 
 DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize)
 {

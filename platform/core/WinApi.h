@@ -27,6 +27,11 @@ constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
 // returned.
 DWORD GetTempPathA(DWORD nBufferLength, char* lpBuffer);
 
+// ---- Files ------------------------------------------------------------------
+// Makes every write to the open file (a file descriptor, such as
+// TFileStream::Handle) reach the device, as fsync does; FALSE when it fails.
+BOOL FlushFileBuffers(HANDLE hFile);
+
 // ---- Module file ------------------------------------------------------------
 
 // The full path of the program's own file (hModule 0). The path is cut to

@@ -17,7 +17,7 @@ void TCustomSpeedButton::MouseEnter(bool Inside)
 
 int TCustomSpeedButton::PreHandle(int Event) { return Event == FL_FOCUS ? 0 : -1; }
 
-bool TCustomSpeedButton::Pressed() const { return static_cast<Fl_Button*>(Widget())->value() != 0; }
+bool TCustomSpeedButton::Pressed() const { return flbridge::WidgetAs<Fl_Button>(this)->value() != 0; }
 
 bool TCustomSpeedButton::Paint()
 {

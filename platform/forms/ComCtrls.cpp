@@ -177,7 +177,7 @@ int TListItems::IndexOf(const TListItem* Item) const
 
 namespace {
 constexpr int CellMargin = 2;
-}
+}  // namespace
 
 TListView::TListView(TComponent* AOwner) : TWinControl(AOwner)
 {

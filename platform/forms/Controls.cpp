@@ -72,7 +72,7 @@ void TControlStrings::Assign(const std::vector<std::string>& Lines)
 
 // ---- TControl -----------------------------------------------------------------
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FNative(std::make_unique<flbridge::TNative>())
 {
     FFont.OnChange = [this] {
         if (!FFontFromParent)
@@ -89,12 +89,21 @@ TControl::~TControl()
     if (FParent)
         FParent->RemoveControl(this);
     FParent = nullptr;
-    delete FWidget;
+    delete FNative->Widget;
 }
 
-void TControl::AttachWidget(Fl_Widget* W)
+flbridge::TNative& TControl::Native() const { return *FNative; }
+flbridge::TWidgetRef TControl::Widget() const { return FNative->Widget; }
+
+void TControl::Adopt(const flbridge::TWidgetRef& W, int AWidth, int AHeight)
 {
-    FWidget = W;
+    AttachWidget(W);
+    SetBoundsQuiet(0, 0, AWidth, AHeight);
+}
+
+void TControl::AttachWidget(const flbridge::TWidgetRef& W)
+{
+    FNative->Widget = W;
     W->callback(flbridge::ControlCallback, this);
     W->color(flbridge::ToFl(FColor));
 }
@@ -167,10 +176,10 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TControl::UpdateWidgetBounds()
 {
-    if (!FWidget)
+    if (!FNative->Widget)
         return;
     Invalidate();  // the old place
-    FWidget->resize(AbsLeft(), AbsTop(), FWidth, FHeight);
+    FNative->Widget->resize(AbsLeft(), AbsTop(), FWidth, FHeight);
     BoundsChanged();
     if (auto* w = dynamic_cast<TWinControl*>(this))
         w->Realign();
@@ -214,11 +223,11 @@ void TControl::HintsChanged() { ApplyHint(); }
 
 void TControl::ApplyHint()
 {
-    if (!FWidget)
+    if (!FNative->Widget)
         return;
     const TForm* f = ParentForm();
     const bool on = f && f->ShowHint() && !FHint.empty();
-    FWidget->copy_tooltip(on ? flbridge::TooltipText(FHint).c_str() : nullptr);
+    FNative->Widget->copy_tooltip(on ? flbridge::TooltipText(FHint).c_str() : nullptr);
 }
 
 void TControl::SetEnabled(bool Value)
@@ -226,11 +235,11 @@ void TControl::SetEnabled(bool Value)
     if (Value == FEnabled)
         return;
     FEnabled = Value;
-    if (FWidget) {
+    if (FNative->Widget) {
         if (Value)
-            FWidget->activate();
+            FNative->Widget->activate();
         else
-            FWidget->deactivate();
+            FNative->Widget->deactivate();
     }
     Invalidate();
 }
@@ -240,12 +249,12 @@ void TControl::SetVisible(bool Value)
     if (Value == FVisible)
         return;
     FVisible = Value;
-    if (FWidget) {
+    if (FNative->Widget) {
         Invalidate();
         if (Value)
-            FWidget->show();
+            FNative->Widget->show();
         else
-            FWidget->hide();
+            FNative->Widget->hide();
     }
     if (FParent && FAlign != alNone)
         FParent->Realign();
@@ -285,8 +294,8 @@ void TControl::ParentColorChanged(TColor C)
 
 void TControl::ColorChanged()
 {
-    if (FWidget)
-        FWidget->color(flbridge::ToFl(FColor));
+    if (FNative->Widget)
+        FNative->Widget->color(flbridge::ToFl(FColor));
     Invalidate();
 }
 
@@ -310,7 +319,7 @@ void TControl::FontChanged() { Invalidate(); }
 
 bool TControl::CanFocus() const
 {
-    if (!IsWindowed() || !FWidget || !FWidget->visible_focus())
+    if (!IsWindowed() || !FNative->Widget || !FNative->Widget->visible_focus())
         return false;
     for (const TControl* c = this; c && !c->FIsForm; c = c->FParent)
         if (!c->FVisible || !c->FEnabled)
@@ -355,20 +364,23 @@ void TControl::MouseEnter(bool Inside) { FMouseInside = Inside; }
 
 void TControl::Invalidate()
 {
-    if (!FWidget)
+    if (!FNative->Widget)
         return;
     if (FIsForm) {
-        FWidget->redraw();
+        FNative->Widget->redraw();
         return;
     }
-    Fl_Window* win = FWidget->window();
+    Fl_Window* win = FNative->Widget->window();
     if (win && win->shown())
-        win->damage(FL_DAMAGE_ALL, FWidget->x(), FWidget->y(), FWidget->w(), FWidget->h());
+        win->damage(FL_DAMAGE_ALL, FNative->Widget->x(), FNative->Widget->y(), FNative->Widget->w(), FNative->Widget->h());
 }
 
 // ---- TWinControl --------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+flbridge::TGroupRef TWinControl::ChildGroup() const { return Native().Group; }
+void TWinControl::SetChildGroup(const flbridge::TGroupRef& G) { Native().Group = G; }
 
 TWinControl::~TWinControl() { DestroyControls(); }
 
@@ -382,7 +394,7 @@ void TWinControl::DestroyControls()
 void TWinControl::InsertControl(TControl* C)
 {
     FControls.push_back(C);
-    Fl_Group* g = FGroup;
+    Fl_Group* g = Native().Group;
     Fl_Widget* w = C->Widget();
     if (!g || !w)
         return;
@@ -406,8 +418,8 @@ void TWinControl::InsertControl(TControl* C)
 void TWinControl::RemoveControl(TControl* C)
 {
     FControls.erase(std::remove(FControls.begin(), FControls.end(), C), FControls.end());
-    if (FGroup && C->Widget())
-        FGroup->remove(C->Widget());
+    if (Native().Group && C->Widget())
+        Native().Group->remove(C->Widget());
     if (!FDestroying)
         Invalidate();
 }
@@ -441,7 +453,7 @@ int TWinControl::TabOrder() const
 void TWinControl::SetTabOrder(int Value)
 {
     TWinControl* p = Parent();
-    if (!p || !p->FGroup)
+    if (!p || !p->Native().Group)
         return;
     auto& list = p->FControls;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -458,8 +470,8 @@ void TWinControl::SetTabOrder(int Value)
     // the windowed ones come last, in tab order.
     for (TControl* c : list)
         if (c->IsWindowed() && c->Widget()) {
-            p->FGroup->remove(c->Widget());
-            p->FGroup->add(c->Widget());
+            p->Native().Group->remove(c->Widget());
+            p->Native().Group->add(c->Widget());
         }
 }
 

@@ -13,11 +13,19 @@
 #include "Graphics.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class Fl_Widget;
-class Fl_Group;
+// The toolkit's side of a control and the handles to it that the window
+// layer's own code uses; their definitions stay inside the layer.
+namespace flbridge {
+struct TNative;
+class TWidgetRef;
+class TGroupRef;
+class TWindowRef;
+}  // namespace flbridge
+
 class TWinControl;
 class TForm;
 
@@ -129,7 +137,16 @@ public:
     void Invalidate();  // redraw soon
     virtual bool IsWindowed() const { return false; }
 
-    Fl_Widget* Widget() const { return FWidget; }
+    // ---- inside the window layer only (the types are the layer's own) --------
+    flbridge::TNative& Native() const;
+    flbridge::TWidgetRef Widget() const;
+
+    // Typed text: a control the user types into (an edit) takes a modal
+    // form's scripted answer. TypeText enters what typing would (no more
+    // than the control takes).
+    virtual bool TakesTypedText() const { return false; }
+    virtual std::string TypedText() const { return {}; }
+    virtual void TypeText(const std::string& Text) { (void)Text; }
 
     // ---- called by the widget glue ------------------------------------------
     virtual void WidgetChanged() {}          // the widget's callback (user input)
@@ -142,18 +159,14 @@ public:
     virtual void ParentColorChanged(TColor C);
     void UpdateWidgetBounds();               // place the widget (and children)
     void SetBoundsQuiet(int ALeft, int ATop, int AWidth, int AHeight);  // for aligning
-    void Adopt(Fl_Widget* W, int AWidth, int AHeight)  // the widget that shows this control
-    {
-        AttachWidget(W);
-        SetBoundsQuiet(0, 0, AWidth, AHeight);
-    }
+    void Adopt(const flbridge::TWidgetRef& W, int AWidth, int AHeight);  // the widget that shows this control
     virtual bool Paint() { return false; }   // draw the widget; false: FLTK draws
     virtual void PaintOver() {}              // after FLTK drew the widget
     virtual int PreHandle(int Event) { (void)Event; return -1; }  // -1: not handled
 
 protected:
     // Takes ownership of the widget that shows this control.
-    void AttachWidget(Fl_Widget* W);
+    void AttachWidget(const flbridge::TWidgetRef& W);
     virtual void CaptionChanged();
     virtual void ColorChanged();
     virtual void FontChanged();
@@ -168,7 +181,7 @@ private:
     void ApplyHint();
 
     TWinControl* FParent = nullptr;
-    Fl_Widget* FWidget = nullptr;
+    std::unique_ptr<flbridge::TNative> FNative;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TAlign FAlign = alNone;
     std::string FCaption;
@@ -203,7 +216,7 @@ public:
 
     // ---- for the control glue -----------------------------------------------
     // The FLTK group that holds the children's widgets (null: none allowed).
-    Fl_Group* ChildGroup() const { return FGroup; }
+    flbridge::TGroupRef ChildGroup() const;
     void InsertControl(TControl* C);
     void RemoveControl(TControl* C);
     void ForEachChild(const std::function<void(TControl*)>& F, bool Deep);
@@ -211,12 +224,11 @@ public:
 protected:
     void ColorChanged() override;
     void FontChanged() override;
-    void SetChildGroup(Fl_Group* G) { FGroup = G; }
+    void SetChildGroup(const flbridge::TGroupRef& G);
     // Destroys the child controls (a parent destroys its children).
     void DestroyControls();
 
 private:
     std::vector<TControl*> FControls;
-    Fl_Group* FGroup = nullptr;
     bool FDestroying = false;
 };

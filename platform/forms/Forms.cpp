@@ -1,8 +1,7 @@
 #include "Forms.h"
 
 #include "ControlWidget.h"
-#include "FormsInteraction.h"
-#include "TFlatEditUnit.h"
+#include "SysUtils.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
@@ -21,6 +20,18 @@ struct TLoopScope {
     TLoopScope() { Application->EnterLoop(); }
     ~TLoopScope() noexcept(false) { Application->LeaveLoop(); }
 };
+
+int gWakeRounds = 0;
+void WakeIdle(void*)
+{
+    if (--gWakeRounds <= 0)
+        Fl::remove_idle(WakeIdle);
+}
+
+void FillOnly(int x, int y, int w, int h, Fl_Color c)
+{
+    fl_rectf(x, y, w, h, Fl::box_color(c));
+}
 }  // namespace
 
 TApplication* Application = &gApplication;
@@ -34,15 +45,6 @@ void ControlCallback(Fl_Widget*, void* Data)
     auto* control = static_cast<TControl*>(Data);
     Guarded([control] { control->WidgetChanged(); });
 }
-
-namespace {
-int gWakeRounds = 0;
-void WakeIdle(void*)
-{
-    if (--gWakeRounds <= 0)
-        Fl::remove_idle(WakeIdle);
-}
-}  // namespace
 
 // FLTK's wait runs due timers and then sleeps until the next event, so a
 // timer that ends a loop would not be seen; an idle callback that stays for
@@ -84,13 +86,15 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
     StoreVisible(false);
     flbridge::TNoCurrentGroup none;
     auto* win = new flbridge::TWidget<Fl_Double_Window>(this, 320, 240);
-    FWindow = win;
+    Native().Window = win;
     AttachWidget(win);
     SetChildGroup(win);
     win->resizable(nullptr);
     SetBoundsQuiet(0, 0, 320, 240);
     FCanvas.Font = Font();
 }
+
+flbridge::TWindowRef TForm::Window() const { return Native().Window; }
 
 TForm::~TForm()
 {
@@ -101,18 +105,18 @@ TForm::~TForm()
 void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     SetBoundsQuiet(ALeft, ATop, AWidth, AHeight);
-    FWindow->size(Width(), Height());
-    if (FWindow->shown() && FPosition == poDesigned)
-        FWindow->position(Left(), Top());
+    Native().Window->size(Width(), Height());
+    if (Native().Window->shown() && FPosition == poDesigned)
+        Native().Window->position(Left(), Top());
     Realign();
     Invalidate();
 }
 
-void TForm::CaptionChanged() { FWindow->copy_label(Caption().c_str()); }
+void TForm::CaptionChanged() { Native().Window->copy_label(Caption().c_str()); }
 
 bool TForm::Paint()
 {
-    fl_rectf(0, 0, FWindow->w(), FWindow->h(), flbridge::ToFl(Color()));
+    fl_rectf(0, 0, Native().Window->w(), Native().Window->h(), flbridge::ToFl(Color()));
     return true;
 }
 
@@ -130,31 +134,31 @@ void TForm::SetVisible(bool Value)
 {
     if (!Value) {
         StoreVisible(false);
-        FWindow->hide();
+        Native().Window->hide();
         return;
     }
     StoreVisible(true);
-    if (!FWindow->shown()) {
+    if (!Native().Window->shown()) {
         const bool fixed = BorderStyle() != bsSizeable && BorderStyle() != bsSizeToolWin;
         if (fixed)
-            FWindow->size_range(Width(), Height(), Width(), Height());
+            Native().Window->size_range(Width(), Height(), Width(), Height());
         flbridge::DisplayOpen();
         int sx = 0, sy = 0, sw = 0, sh = 0;
         Fl::screen_xywh(sx, sy, sw, sh, 0);
         const TForm* main = Application->MainForm();
         if (FPosition == poScreenCenter || (FPosition == poMainFormCenter && (!main || main == this)))
-            FWindow->position(sx + (sw - Width()) / 2, sy + (sh - Height()) / 2);
+            Native().Window->position(sx + (sw - Width()) / 2, sy + (sh - Height()) / 2);
         else if (FPosition == poMainFormCenter)
-            FWindow->position(main->Window()->x() + (main->Width() - Width()) / 2,
+            Native().Window->position(main->Window()->x() + (main->Width() - Width()) / 2,
                               main->Window()->y() + (main->Height() - Height()) / 2);
         else if (FPosition == poDesigned)
-            FWindow->position(Left(), Top());
+            Native().Window->position(Left(), Top());
         if (!Application->Title().empty())
-            FWindow->xclass(Application->Title().c_str());
+            Native().Window->xclass(Application->Title().c_str());
         if (BorderStyle() == bsNone)
-            FWindow->border(0);
+            Native().Window->border(0);
     }
-    FWindow->show();
+    Native().Window->show();
     ApplyDecorations();
     FEverShown = true;
     if (FActiveControl && FActiveControl->CanFocus() && FActiveControl->Widget())
@@ -164,7 +168,7 @@ void TForm::SetVisible(bool Value)
 // Motif hints, which most X window managers read: what the title bar offers.
 void TForm::ApplyDecorations()
 {
-    if (!fl_display || !FWindow->shown() || BorderStyle() == bsNone)
+    if (!fl_display || !Native().Window->shown() || BorderStyle() == bsNone)
         return;
     struct {
         unsigned long flags, functions, decorations;
@@ -192,20 +196,20 @@ void TForm::ApplyDecorations()
         }
     }
     const Atom prop = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(fl_display, fl_xid(FWindow), prop, prop, 32, PropModeReplace,
+    XChangeProperty(fl_display, fl_xid(Native().Window), prop, prop, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&hints), 5);
 }
 
 void TForm::BringToFront()
 {
     if (Visible())
-        FWindow->show();
+        Native().Window->show();
 }
 
 void TForm::SetActiveControl(TControl* Control)
 {
     FActiveControl = Control;
-    if (Control && FWindow->shown() && Control->Widget() && Control->CanFocus())
+    if (Control && Native().Window->shown() && Control->Widget() && Control->CanFocus())
         Control->Widget()->take_focus();
 }
 
@@ -267,18 +271,19 @@ void TForm::DoCreate()
 
 int TForm::ShowModal()
 {
-    TFlatEdit* edit = dynamic_cast<TFlatEdit*>(FActiveControl);
+    TControl* edit = FActiveControl && FActiveControl->TakesTypedText() ? FActiveControl : nullptr;
     for (int i = 0; !edit && i < ControlCount(); ++i)
-        edit = dynamic_cast<TFlatEdit*>(Controls(i));
-    const std::string before = edit ? edit->Text() : std::string();
+        if (Controls(i)->TakesTypedText())
+            edit = Controls(i);
+    std::string before = edit ? edit->TypedText() : std::string();
     std::string text = before;
     const int result = Interaction().ShowModal(Caption(), [this] { return RunModal(); }, edit ? &text : nullptr);
-    // The scripted text stands for what a user typed: no more than the
-    // edit takes.
-    if (edit && edit->MaxLength() > 0 && text.size() > static_cast<std::size_t>(edit->MaxLength()))
-        text.resize(static_cast<std::size_t>(edit->MaxLength()));
+    // The scripted text stands for what a user typed.
     if (edit && text != before)
-        edit->SetText(text);
+        edit->TypeText(text);
+    // The copies may hold a password.
+    SecureZero(text.data(), text.size());
+    SecureZero(before.data(), before.size());
     FModalResult = result;
     return result;
 }
@@ -287,14 +292,14 @@ int TForm::RunModal()
 {
     FModal = true;
     FModalResult = mrNone;
-    FWindow->set_modal();
+    Native().Window->set_modal();
     struct TRestore {
         TForm* f;
         ~TRestore()
         {
             f->FModal = false;
             f->Hide();
-            f->FWindow->clear_modal_states();
+            f->Native().Window->clear_modal_states();
         }
     } restore{this};
     TLoopScope loop;
@@ -302,7 +307,7 @@ int TForm::RunModal()
     while (true) {
         if (Application->Terminated() && FModalResult == mrNone)
             FModalResult = mrCancel;
-        if (FModalResult == mrNone && !FWindow->shown())
+        if (FModalResult == mrNone && !Native().Window->shown())
             FModalResult = mrCancel;
         if (FModalResult != mrNone) {
             TCloseAction action = caHide;
@@ -311,8 +316,8 @@ int TForm::RunModal()
             if (action != caNone || Application->Terminated())
                 break;
             FModalResult = mrNone;
-            if (!FWindow->shown())
-                FWindow->show();
+            if (!Native().Window->shown())
+                Native().Window->show();
         }
         Fl::wait();
     }
@@ -331,10 +336,14 @@ TApplication::~TApplication()
     FSeam.reset();
 }
 
-void TApplication::Initialize()
+void TApplication::AdoptInteraction(std::unique_ptr<TInteraction> Seam)
 {
     if (!FSeam)
-        FSeam = std::make_unique<TFormsInteraction>();
+        FSeam = std::move(Seam);
+}
+
+void TApplication::Initialize()
+{
     Fl::scheme("base");
     Fl::background(0xF0, 0xF0, 0xF0);
     Fl::visible_focus(1);
@@ -450,13 +459,6 @@ void TApplication::HandleException(std::exception_ptr E)
 }
 
 namespace flbridge {
-namespace {
-void FillOnly(int x, int y, int w, int h, Fl_Color c)
-{
-    fl_rectf(x, y, w, h, Fl::box_color(c));
-}
-}  // namespace
-
 Fl_Boxtype FlatFillBox(int Inset)
 {
     static bool made = false;

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-class TFormsInteraction;
-class Fl_Window;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -91,7 +89,7 @@ public:
     int PreHandle(int Event) override;
     void ControlFocused(TControl* C) { FActiveControl = C; }
     void ControlGone(TControl* C);
-    Fl_Window* Window() const { return FWindow; }
+    flbridge::TWindowRef Window() const;
 
 protected:
     void CaptionChanged() override;
@@ -100,7 +98,6 @@ private:
     int RunModal();
     void ApplyDecorations();
 
-    Fl_Window* FWindow = nullptr;
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;
@@ -117,8 +114,13 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Installs the windowed interaction seam and the desktop's look.
+    // Sets the desktop's look. The program puts its interaction seam in
+    // force before (InstallWindowedInteraction in FormsInteraction.h).
     void Initialize();
+    // Keeps the program's seam in force until the application goes, after
+    // its forms (the first one given stays; later ones are dropped).
+    void AdoptInteraction(std::unique_ptr<TInteraction> Seam);
+    bool HasInteraction() const { return FSeam != nullptr; }
 
     const std::string& Title() const { return ApplicationTitle(); }
     void SetTitle(const std::string& Value);
@@ -170,7 +172,7 @@ private:
     int FLoopDepth = 0;
     std::exception_ptr FPending;
     std::vector<TForm*> FReleases;
-    std::unique_ptr<TFormsInteraction> FSeam;
+    std::unique_ptr<TInteraction> FSeam;
 };
 
 extern TApplication* Application;

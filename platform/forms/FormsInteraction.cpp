@@ -11,16 +11,36 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <memory>
 
 namespace {
+
+// The layout of a message box, in pixels.
+constexpr int BoxMargin = 20;         // above the icon and the text; left of the icon
+constexpr int IconSize = 32;
+constexpr int CrossInset = 10;        // the error sign's arms, from the icon's edge
+constexpr int CrossWidth = 4;
+constexpr int SignFontSize = 22;      // the '?' and 'i'
+constexpr int TextLeftWithIcon = 68;
+constexpr int TextLeftPlain = 16;
+constexpr int WrapWidth = 420;        // longer texts break into lines this wide
+constexpr int TextRightMargin = 20;
+constexpr int ButtonWidth = 75;
+constexpr int ButtonHeight = 23;
+constexpr int ButtonGap = 6;
+constexpr int ButtonRowMargin = 32;   // the least room beside the row of buttons
+constexpr int TextToButtons = 18;
+constexpr int BottomMargin = 12;
+constexpr int MinBoxWidth = 160;
+constexpr int LabelSlack = 2;       // past the measured text, so that no letter is cut
 
 // The icon of a box: a disc with a sign, as the desktop's boxes show them.
 class TBoxIcon : public TControl {
 public:
     TBoxIcon(TComponent* AOwner, TBoxKind Kind) : TControl(AOwner), FKind(Kind)
     {
-        flbridge::NewWidget<Fl_Box>(this, 32, 32);
+        flbridge::NewWidget<Fl_Box>(this, IconSize, IconSize);
     }
 
     bool Paint() override
@@ -29,16 +49,17 @@ public:
         const int x = w->x(), y = w->y();
         const bool error = FKind == TBoxKind::Error || FKind == TBoxKind::Exception;
         fl_color(error ? fl_rgb_color(0xD3, 0x2F, 0x2F) : fl_rgb_color(0x1E, 0x64, 0xC8));
-        fl_pie(x, y, 32, 32, 0, 360);
+        fl_pie(x, y, IconSize, IconSize, 0, 360);
         fl_color(FL_WHITE);
         if (error) {
-            fl_line_style(FL_SOLID | FL_CAP_ROUND, 4);
-            fl_line(x + 10, y + 10, x + 22, y + 22);
-            fl_line(x + 22, y + 10, x + 10, y + 22);
+            const int near = CrossInset, far = IconSize - CrossInset;
+            fl_line_style(FL_SOLID | FL_CAP_ROUND, CrossWidth);
+            fl_line(x + near, y + near, x + far, y + far);
+            fl_line(x + far, y + near, x + near, y + far);
             fl_line_style(0);
         } else {
-            fl_font(FL_HELVETICA_BOLD, 22);
-            fl_draw(FKind == TBoxKind::Confirm ? "?" : "i", x, y, 32, 32, FL_ALIGN_CENTER, nullptr, 0);
+            fl_font(FL_HELVETICA_BOLD, SignFontSize);
+            fl_draw(FKind == TBoxKind::Confirm ? "?" : "i", x, y, IconSize, IconSize, FL_ALIGN_CENTER, nullptr, 0);
         }
         return true;
     }
@@ -46,6 +67,13 @@ public:
 private:
     TBoxKind FKind;
 };
+
+std::string CurrentFolder()
+{
+    std::error_code ec;
+    const std::string here = std::filesystem::current_path(ec).string();
+    return ec ? std::string() : here;
+}
 
 bool HasIcon(TBoxKind Kind) { return Kind != TBoxKind::Plain; }
 
@@ -106,6 +134,12 @@ std::string JoinPatterns(const std::vector<std::string>& Patterns)
 
 }  // namespace
 
+void InstallWindowedInteraction()
+{
+    if (!Application->HasInteraction())
+        Application->AdoptInteraction(std::make_unique<TFormsInteraction>());
+}
+
 std::string FltkFilter(const std::string& Filter)
 {
     if (Filter.empty())
@@ -135,38 +169,38 @@ int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const
     form->SetColor(clBtnFace);
 
     const bool icon = HasIcon(Kind);
-    const int textLeft = icon ? 68 : 16;
+    const int textLeft = icon ? TextLeftWithIcon : TextLeftPlain;
     TSize ts = MeasureCaption(Text, form->Font(), 0, false);
-    if (ts.cx > 420)
-        ts = MeasureCaption(Text, form->Font(), 420, false);
-    const int bw = 75, bh = 23, gap = 6;
-    const int rowWidth = static_cast<int>(buttons.size()) * bw + (static_cast<int>(buttons.size()) - 1) * gap;
-    const int bodyHeight = std::max(icon ? 32 : 0, ts.cy);
-    const int width = std::max(textLeft + ts.cx + 20, rowWidth + 32);
-    const int height = 20 + bodyHeight + 18 + bh + 12;
-    form->SetClientWidth(std::max(width, 160));
+    if (ts.cx > WrapWidth)
+        ts = MeasureCaption(Text, form->Font(), WrapWidth, false);
+    const int count = static_cast<int>(buttons.size());
+    const int rowWidth = count * ButtonWidth + (count - 1) * ButtonGap;
+    const int bodyHeight = std::max(icon ? IconSize : 0, ts.cy);
+    const int width = std::max(textLeft + ts.cx + TextRightMargin, rowWidth + ButtonRowMargin);
+    const int height = BoxMargin + bodyHeight + TextToButtons + ButtonHeight + BottomMargin;
+    form->SetClientWidth(std::max(width, MinBoxWidth));
     form->SetClientHeight(height);
 
     if (icon) {
         auto* i = new TBoxIcon(form.get(), Kind);
         i->SetParent(form.get());
-        i->SetBounds(20, 20, 32, 32);
+        i->SetBounds(BoxMargin, BoxMargin, IconSize, IconSize);
     }
     auto* label = new TLabel(form.get());
     label->SetParent(form.get());
     label->SetShowAccelChar(false);
-    label->SetWordWrap(ts.cx >= 420);
+    label->SetWordWrap(ts.cx >= WrapWidth);
     label->SetAutoSize(false);
-    label->SetBounds(textLeft, 20 + (bodyHeight - ts.cy) / 2, ts.cx + 2, ts.cy);
+    label->SetBounds(textLeft, BoxMargin + (bodyHeight - ts.cy) / 2, ts.cx + LabelSlack, ts.cy);
     label->SetCaption(Text);
 
     static const int results[] = {mrYes, mrNo, mrCancel};
     int x = (form->ClientWidth() - rowWidth) / 2;
-    const int y = height - 12 - bh;
+    const int y = height - BottomMargin - ButtonHeight;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         auto* b = new TButton(form.get());
         b->SetParent(form.get());
-        b->SetBounds(x, y, bw, bh);
+        b->SetBounds(x, y, ButtonWidth, ButtonHeight);
         b->SetCaption(buttons[i]);
         const bool confirm = Kind == TBoxKind::Confirm;
         b->SetModalResult(confirm ? results[i] : mrOk);
@@ -174,7 +208,7 @@ int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const
         b->SetCancel(!confirm || i + 1 == buttons.size());
         if (i == 0)
             form->SetActiveControl(b);
-        x += bw + gap;
+        x += ButtonWidth + ButtonGap;
     }
     const int result = form->ShowModal();
     // Closing a box with one button counts as that button.
@@ -192,8 +226,12 @@ bool TFormsInteraction::ChooseFile(const TFileDialogRequest& Request, std::strin
         chooser.filter(filter.c_str());
         chooser.filter_value(std::max(0, Request.FilterIndex - 1));
     }
-    if (!Request.InitialDir.empty())
-        chooser.directory(Request.InitialDir.c_str());
+    // With no folder given the dialog starts in the current one, as the
+    // desktop's dialogs of the class library do (GTK's would start in its
+    // "Recently Used" list, where a typed path is not taken whole).
+    const std::string folder = !Request.InitialDir.empty() ? Request.InitialDir : CurrentFolder();
+    if (!folder.empty())
+        chooser.directory(folder.c_str());
     if (!Request.FileName.empty())
         chooser.preset_file(Request.FileName.c_str());
     chooser.options(0);  // no overwrite question: the callers ask

@@ -3,7 +3,10 @@
 // desktop's file and folder choosers (FLTK's native chooser: the GTK one
 // when the desktop has it, FLTK's own otherwise), modal forms run in their
 // own loop. Shell calls go to the seam that was in force before (the
-// platform's). TApplication::Initialize installs it.
+// platform's). A program puts it in force at start:
+//     InstallWindowedInteraction();
+//     Application->Initialize();
+//     ...
 #include "Interaction.h"
 
 #include <string>
@@ -21,6 +24,11 @@ public:
 private:
     bool ChooseFile(const TFileDialogRequest& Request, std::string& FileName, bool Save);
 };
+
+// Puts the windowed seam in force for the rest of the program; the
+// application keeps it until after its last form. Call it once at start,
+// before Application->Initialize(); a second call changes nothing.
+void InstallWindowedInteraction();
 
 // The class library's filter ("Text files (*.txt)|*.TXT|...") as FLTK's
 // ("Text files (*.txt)\t*.[Tt][Xx][Tt]\n..."): Windows patterns ignore case

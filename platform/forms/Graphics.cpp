@@ -171,14 +171,6 @@ bool GetTextExtentPointA(HDC DC, const char* String, int Count, TSize* Size)
 
 // ---- FLTK bridge -------------------------------------------------------------
 
-namespace flbridge {
-
-Fl_Color ToFl(TColor Color)
-{
-    const TColor c = ColorToRGB(Color);
-    return fl_rgb_color(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
 namespace {
 enum Family { Sans, Serif, Mono };
 
@@ -219,6 +211,15 @@ Fl_Font Slot(Family f, TFontStyles style)
     return static_cast<Fl_Font>(first + static_cast<int>(f) * 4 + st);
 }
 }  // namespace
+
+namespace flbridge {
+
+Fl_Color ToFl(TColor Color)
+{
+    const TColor c = ColorToRGB(Color);
+    return fl_rgb_color(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
 
 Fl_Font Face(const TFont& Font) { return Slot(FamilyOf(Font.Name()), Font.Style()); }
 int PixelSize(const TFont& Font) { return Font.Height() > 0 ? Font.Height() : 11; }

@@ -201,7 +201,7 @@ int TButton::PreHandle(int Event)
 
 bool TButton::Paint()
 {
-    auto* b = static_cast<Fl_Button*>(Widget());
+    auto* b = flbridge::WidgetAs<Fl_Button>(this);
     const int x = b->x(), y = b->y(), wd = b->w(), ht = b->h();
     const bool down = b->value() != 0;
     const bool hot = MouseInside() && Enabled();

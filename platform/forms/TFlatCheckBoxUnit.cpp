@@ -17,7 +17,7 @@ void TCustomFlatToggle::MouseEnter(bool Inside)
 
 bool TCustomFlatToggle::Paint()
 {
-    auto* b = static_cast<Fl_Button*>(Widget());
+    auto* b = flbridge::WidgetAs<Fl_Button>(this);
     const int x = b->x(), y = b->y(), w = b->w(), h = b->h();
     FillRect(x, y, w, h, Color());
     const bool down = b->value() != 0;

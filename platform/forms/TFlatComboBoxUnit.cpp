@@ -8,11 +8,15 @@
 #include <FL/fl_draw.H>
 
 namespace {
-Fl_Choice* ChoiceOf(const TControl* C) { return static_cast<Fl_Choice*>(C->Widget()); }
+Fl_Choice* ChoiceOf(const TControl* C) { return flbridge::WidgetAs<Fl_Choice>(C); }
 constexpr int ArrowWidth = 16;
 }  // namespace
 
-TFlatComboBox::TFlatComboBox(TComponent* AOwner) : TWinControl(AOwner)
+struct TFlatComboBox::TMenu {
+    std::vector<Fl_Menu_Item> Items;
+};
+
+TFlatComboBox::TFlatComboBox(TComponent* AOwner) : TWinControl(AOwner), FMenu(std::make_unique<TMenu>())
 {
     SetParentColor(false);
     auto* w = flbridge::NewWidget<Fl_Choice>(this, 145, 21);
@@ -34,13 +38,13 @@ void TFlatComboBox::Rebuild()
     FLabels.clear();
     for (const std::string& s : FItems.Lines())
         FLabels.push_back(flbridge::LabelText(s));
-    FMenu.assign(FLabels.size() + 1, Fl_Menu_Item{});
+    FMenu->Items.assign(FLabels.size() + 1, Fl_Menu_Item{});
     for (std::size_t i = 0; i < FLabels.size(); ++i) {
-        FMenu[i].text = FLabels[i].c_str();
-        FMenu[i].labeltype_ = FL_NORMAL_LABEL;
-        FMenu[i].labelcolor_ = flbridge::ToFl(Font().Color());
+        FMenu->Items[i].text = FLabels[i].c_str();
+        FMenu->Items[i].labeltype_ = FL_NORMAL_LABEL;
+        FMenu->Items[i].labelcolor_ = flbridge::ToFl(Font().Color());
     }
-    c->menu(FMenu.data());
+    c->menu(FMenu->Items.data());
     if (FItemIndex >= FItems.Count())
         FItemIndex = -1;
     c->value(FItemIndex);

@@ -5,9 +5,8 @@
 // user picks another entry (with the mouse, or the arrow keys).
 #include "Controls.h"
 
+#include <memory>
 #include <vector>
-
-struct Fl_Menu_Item;
 
 enum TComboBoxStyle { csDropDown, csDropDownList };
 
@@ -48,7 +47,8 @@ private:
     void Rebuild();
     TControlStrings FItems;
     std::vector<std::string> FLabels;
-    std::vector<Fl_Menu_Item> FMenu;
+    struct TMenu;  // the entries as the toolkit lists them
+    std::unique_ptr<TMenu> FMenu;
     int FItemIndex = -1;
     TComboBoxStyle FStyle = csDropDownList;
     TColor FColorFlat = clWindow;

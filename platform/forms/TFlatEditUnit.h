@@ -3,6 +3,11 @@
 // has the focus) inside a frame of ColorBorder. OnChange runs on every
 // change of the text, typed or set from code (setting the same text is no
 // change).
+//
+// A password field (PasswordChar set) leaves no copy of its text in the
+// toolkit: its buffer never moves while it holds a password, what its
+// edits left behind is zeroed after each change and when it goes, and it
+// takes no part in undo, whose buffer all fields share.
 #include "Controls.h"
 
 class TFlatEdit : public TWinControl {
@@ -33,7 +38,11 @@ public:
     TNotifyEvent OnChange;
     virtual void Change();
 
-    void WidgetChanged() override { Change(); }
+    void WidgetChanged() override;
+    bool TakesTypedText() const override { return true; }
+    std::string TypedText() const override { return Text(); }
+    // Cut to MaxLength, as typing would be.
+    void TypeText(const std::string& Text) override;
     void FocusChanged() override;
     void PaintOver() override;
 
@@ -42,6 +51,11 @@ protected:
 
 private:
     void WipeText();
+    void Reserve(std::size_t Length, bool Force = false);
+    void AfterEdit();
+    void Replace(const char* Data, std::size_t Length);
+    char* FBuffer = nullptr;  // a password field's own buffer in FLTK,
+    std::size_t FRoom = 0;    // which holds this many characters without moving
     void ApplyColors();
     char FPasswordChar = 0;
     bool FReadOnly = false;

@@ -6,7 +6,7 @@
 #include <FL/Fl_Hold_Browser.H>
 
 namespace {
-Fl_Hold_Browser* BrowserOf(const TControl* C) { return static_cast<Fl_Hold_Browser*>(C->Widget()); }
+Fl_Hold_Browser* BrowserOf(const TControl* C) { return flbridge::WidgetAs<Fl_Hold_Browser>(C); }
 }  // namespace
 
 TFlatListBox::TFlatListBox(TComponent* AOwner) : TWinControl(AOwner)

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 using namespace kre;
 
 namespace {
@@ -89,4 +94,22 @@ TEST(CompressedChunk, InflateRefusesAnyOtherLengthOrDamage)
     kit::Bytes back;
     EXPECT_TRUE(Inflates(zn, ChunkSize, &back));
     EXPECT_EQ(back, noise);
+}
+
+TEST(ChunkInflate, TheFuzzSeedsAreWholeChunksOfTheirStatedLength)
+{
+    // The chunk harness's seeds: two bytes of length, then a real zlib stream.
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(KR_TEST_DATA "/fuzz/chunk")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        const kit::Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(b.size(), 2u) << e.path();
+        const std::int32_t expected = ((b[0] << 8) | b[1]) & 0x7FFF;
+        TMemoryStream packed;
+        packed.Write(b.data() + 2, static_cast<std::int32_t>(b.size() - 2));
+        std::vector<std::uint8_t> out(ChunkSize);
+        EXPECT_TRUE(InflateChunk(packed, out.data(), expected)) << e.path();
+        ++seen;
+    }
+    EXPECT_GE(seen, 5);
 }

@@ -1,6 +1,7 @@
 #include "FormsTest.h"
 
 #include "Forms.h"
+#include "ProgramDriver.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
@@ -12,7 +13,6 @@
 #include <FL/x.H>
 
 #include <X11/Xlib.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstring>
@@ -34,14 +34,14 @@ bool HaveDisplay()
 
 void UserType(TControl* Edit, const std::string& Text)
 {
-    auto* in = static_cast<Fl_Input*>(Edit->Widget());
+    auto* in = flbridge::WidgetAs<Fl_Input>(Edit);
     in->value(Text.c_str());
     in->do_callback();
 }
 
 void UserPick(TControl* Combo, int Index)
 {
-    auto* c = static_cast<Fl_Choice*>(Combo->Widget());
+    auto* c = flbridge::WidgetAs<Fl_Choice>(Combo);
     c->value(Index);
     c->do_callback();
 }
@@ -74,19 +74,7 @@ std::string Screenshot(TForm* Form, const std::string& Name)
     const std::filesystem::path dir = std::filesystem::path(KR_BUILD_DIR) / "forms-screens";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / (Name + ".png")).string();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y)
-        png_write_row(png, const_cast<unsigned char*>(px) + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return path;
+    return driver::WritePng(path, w, h, px) ? path : std::string();
 }
 
 

@@ -3,6 +3,7 @@
 // delivers it (the widget's callback), without a window on the screen, and
 // the display check for the tests that need one.
 #include "Controls.h"
+#include "FlBridge.h"
 
 #include <FL/Fl_Widget.H>
 

@@ -1,6 +1,7 @@
 // Dialogs, message boxes, the folder chooser, modal forms and the seam.
 #include "Dialogs.h"
 #include "Forms.h"
+#include "FlBridge.h"
 #include "FormsInteraction.h"
 #include "ShlObj.h"
 #include "StdCtrls.h"

@@ -67,20 +67,29 @@ TEST_F(OnScreen, EveryKindOfControlOnScreen)
 {
     TRealMain main;
     main->Show();
-    EXPECT_TRUE(LooksDrawn(Screenshot(main.get(), "main-encrypt")));
     main->SetShowHint(true);
+    // Every page in both languages, shown through its button as a user does.
     const struct {
-        TFlatSpeedButton* button;
+        TFlatSpeedButton* TMainForm::*button;
         const char* name;
-    } pages[] = {{main->btnOptions, "main-options"}, {main->btnTools, "main-tools"}, {main->btnAbout, "main-about"},
-                 {main->btnStatus, "main-status"}};
-    for (const auto& p : pages) {
-        FlClick(main.get(), Center(p.button, false), Center(p.button, true));
-        EXPECT_TRUE(LooksDrawn(Screenshot(main.get(), p.name))) << p.name;
+    } pages[] = {{&TMainForm::btnEncrypt, "encrypt"}, {&TMainForm::btnDecrypt, "decrypt"},
+                 {&TMainForm::btnTools, "tools"},     {&TMainForm::btnOptions, "options"},
+                 {&TMainForm::btnAbout, "about"},     {&TMainForm::btnStatus, "status"}};
+    for (const char* language : {"en", "ro"}) {
+        main->edtLanguage->SetItemIndex(language[0] == 'r' ? 1 : 0);
+        main->edtLanguage->Change();
+        for (const auto& p : pages) {
+            TFlatSpeedButton* b = main.get()->*p.button;
+            FlClick(main.get(), Center(b, false), Center(b, true));
+            const std::string name = std::string("main-") + p.name + "-" + language;
+            EXPECT_TRUE(LooksDrawn(Screenshot(main.get(), name))) << name;
+        }
     }
     EXPECT_EQ(main->PageControl1->ActivePage(), main->tabStatus);
 
     auto wait = std::make_unique<TformCRC>(nullptr);
+    wait->GroupBox1->SetCaption("  Calculating CRC32 for file  ");
+    wait->lblFileName->SetCaption("/home/user/Documents/report-2004.txt");
     wait->Show();
     EXPECT_TRUE(LooksDrawn(Screenshot(wait.get(), "wait")));
     EXPECT_EQ(wait->lblFileName->Height(), 30);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testutil::ReadText;
 using testutil::TempDir;
@@ -116,4 +120,43 @@ TEST(IniFile, FailedWriteRaisesAndKeepsEarlierKeys)
     EXPECT_THROW(other.WriteString("Options", "[Key", "v"), EIniFileException);  // a section line
     EXPECT_THROW(other.WriteString("Options", " ;Key", "v"), EIniFileException);  // a comment
     EXPECT_FALSE(FileExists(dir / "other.ini"));
+}
+
+TEST(IniFile, AByteOrderMarkDoesNotHideTheFirstSection)
+{
+    TempDir dir;
+    const std::string f = dir / "Kravelo.ini";
+    WriteText(f, "\xEF\xBB\xBF[Options]\r\nLanguage=1\r\n");
+    TIniFile ini(f);
+    EXPECT_EQ(ini.ReadInteger("Options", "Language", 0), 1);
+    ini.WriteInteger("Options", "Language", 0);  // the key found, not added again
+    EXPECT_EQ(ReadText(f), "[Options]\r\nLanguage=0\r\n");
+}
+
+TEST(IniFile, InPlaceRewriteOnAFullDiskKeepsTheOldFile)
+{
+    // The fallback of a save whose folder takes no new file. A file-size
+    // limit stands in for a full disk: the longer content cannot fit, and the
+    // old file must stay as it was, not torn.
+    TempDir dir;
+    const std::string f = dir / "Kravelo.ini";
+    const std::string old = "[Options]\nLanguage=1\n";
+    WriteText(f, old);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim {100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        ::_exit(RewriteFileInPlace(f, std::string(500, 'x')) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadText(f), old);
+    // With room it writes the whole of the new content, shorter or longer.
+    ASSERT_TRUE(RewriteFileInPlace(f, "[A]\n"));
+    EXPECT_EQ(ReadText(f), "[A]\n");
+    ASSERT_TRUE(RewriteFileInPlace(f, std::string(5000, 'y')));
+    EXPECT_EQ(ReadText(f), std::string(5000, 'y'));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 using testutil::ScopedEnv;
 using testutil::TempDir;
@@ -143,4 +144,36 @@ TEST(Registry, StoreDefaultsToTheHomeDataFolder)
     ASSERT_TRUE(reg.OpenKey(".kre", true));
     reg.WriteString("", "Kravelo");
     EXPECT_EQ(testutil::ReadText(home / ".local/share/kravelo/registry/HKEY_CLASSES_ROOT/.kre/="), "Kravelo");
+}
+
+TEST(Registry, FoldersAboveTheStoreMayBeLinksButNotItsOwn)
+{
+    // XDG_DATA_HOME through a link, as a home under a linked /home.
+    TempDir real;
+    TempDir links;
+    const std::string data = links / "data";
+    ASSERT_EQ(::symlink(real.Path().c_str(), data.c_str()), 0);
+    {
+        ScopedEnv x("XDG_DATA_HOME", (data + "/share").c_str());
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        ASSERT_TRUE(reg.OpenKey("\\.kre", true));
+        reg.WriteString("", "Kravelo");
+        EXPECT_EQ(testutil::ReadText(real / "share/kravelo/registry/HKEY_CLASSES_ROOT/.kre/="), "Kravelo");
+        EXPECT_TRUE(reg.KeyExists("\\.kre"));
+    }
+    // A link inside the store is refused, whether it stands for the store's
+    // own folder or for a key.
+    TempDir elsewhere;
+    for (const char* inside : {"kravelo", "kravelo/registry/HKEY_CLASSES_ROOT/Kravelo"}) {
+        TempDir base;
+        ScopedEnv x("XDG_DATA_HOME", base.Path().c_str());
+        std::filesystem::create_directories(std::filesystem::path(base / inside).parent_path());
+        ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (base / inside).c_str()), 0) << inside;
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        EXPECT_FALSE(reg.OpenKey("\\Kravelo", true)) << inside;
+        EXPECT_FALSE(reg.KeyExists("\\Kravelo")) << inside;
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path())) << inside;
+    }
 }

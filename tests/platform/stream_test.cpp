@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,4 +127,51 @@ TEST(Streams, CopyFrom)
     src.SetPosition(199990);
     EXPECT_THROW(part.CopyFrom(&src, 11), EReadError);  // the source holds 10 more
     EXPECT_EQ(part.CopyFrom(&src, -5), 0);
+}
+
+namespace {
+// Runs Body in a child that an alarm ends: an open that blocks fails the test
+// instead of hanging the suite. The child's exit code, 99 for a timeout.
+int InChildWithin(int Seconds, int (*Body)(const std::string&), const std::string& Arg)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGALRM, [](int) { ::_exit(99); });
+        ::alarm(static_cast<unsigned>(Seconds));
+        ::_exit(Body(Arg));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+}  // namespace
+
+TEST(FileStream, AFifoOrDeviceIsRefusedAtOnceNamingTheFile)
+{
+    TempDir dir;
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // No writer ever comes: a blocking open would wait for good.
+    const int code = InChildWithin(10, [](const std::string& F) {
+        for (const std::uint16_t mode : {fmOpenRead, std::uint16_t(fmOpenRead | fmShareDenyNone), fmOpenReadWrite, fmOpenWrite}) {
+            try {
+                TFileStream s(F, mode);
+                return 1;
+            } catch (const EFOpenError& e) {
+                const std::string what = e.what();
+                // Write-only, the open fails at once for want of a reader.
+                if (what.find(F) == std::string::npos ||
+                    (mode != fmOpenWrite && what.find("Not a regular file") == std::string::npos))
+                    return 2;
+            }
+        }
+        std::string contents;
+        return LoadFileContents(F, contents) ? 3 : 0;
+    }, fifo);
+    EXPECT_EQ(code, 0) << (code == 99 ? "an open blocked on the FIFO" : "wrong outcome");
+    // A device is no regular file either; the flag is cleared on a real file.
+    EXPECT_THROW(TFileStream("/dev/zero", fmOpenRead), EFOpenError);
+    testutil::WriteText(dir / "f", "abc");
+    TFileStream s(dir / "f", fmOpenRead);
+    EXPECT_EQ(::fcntl(s.Handle(), F_GETFL) & O_NONBLOCK, 0);
 }

@@ -1,0 +1,76 @@
+#include "PendingFile.h"
+
+#include "OpenFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+[[noreturn]] void Refuse(const std::string& Target, int Err)
+{
+    throw EFCreateError("Cannot create file \"" + Target + "\". " + std::strerror(Err));
+}
+}  // namespace
+
+TPendingFile::TPendingFile(const std::string& Target) : FTarget(Target)
+{
+    struct stat st {};
+    if (ExtractFileName(Target).empty() || (::stat(Target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        Refuse(Target, EISDIR);
+    const std::string folder = ExtractFilePath(Target);
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(Random(0x7FFFFFFF)));
+        FTemp = folder + "." + ExtractFileName(Target) + suffix + ".part";
+        fd = kr::OpenWithoutWaiting(FTemp, O_RDWR | O_CREAT | O_EXCL, true);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        Refuse(Target, errno);
+    ::close(fd);
+    try {
+        FStream = std::make_unique<TFileStream>(FTemp, fmOpenReadWrite);
+    } catch (const EStreamError&) {
+        const int err = errno;
+        ::unlink(FTemp.c_str());
+        Refuse(Target, err);
+    }
+}
+
+TPendingFile::~TPendingFile() { Discard(); }
+
+bool TPendingFile::Commit()
+{
+    if (!FStream)
+        return false;
+    // A file it replaces is lost with a crash between the rename and the
+    // data reaching the disk: then the data goes to the disk first. A new
+    // name risks nothing of the user's, and the flush would cost as much
+    // again as the whole write.
+    struct stat st {};
+    const bool replaces = ::stat(FTarget.c_str(), &st) == 0;
+    const bool flushed = !replaces || ::fsync(FStream->Handle()) == 0;
+    FStream.reset();
+    if (!flushed || ::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+        ::unlink(FTemp.c_str());
+        FTemp.clear();
+        return false;
+    }
+    FTemp.clear();
+    kr::FlushFolder(ExtractFilePath(FTarget));
+    return true;
+}
+
+void TPendingFile::Discard()
+{
+    FStream.reset();
+    if (!FTemp.empty())
+        ::unlink(FTemp.c_str());
+    FTemp.clear();
+}

@@ -1,0 +1,205 @@
+// The built module as a real program: a self-decrypting program made of
+// extractor.dat, a container and the trailer, copied into a fresh folder,
+// started on a private X server and driven with xdotool only (the test
+// driver); the module run by itself; and the shared libraries it asks for.
+#include "ContainerKit.h"
+#include "ProgramDriver.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace kre;
+using driver::TProgramDriver;
+using driver::TWindowId;
+using testutil::ReadText;
+using testutil::TempDir;
+
+namespace {
+
+constexpr const char* Title = "Kravelo Extractor";
+
+// Runs a tool directly (no shell) to its end and returns what it printed.
+std::string Output(const std::vector<std::string>& Argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : Argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int fd[2];
+    if (::pipe(fd) != 0)
+        return {};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fd[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fd[0]);
+    posix_spawn_file_actions_addclose(&fa, fd[1]);
+    pid_t pid = -1;
+    const bool started = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(fd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while (started && (n = ::read(fd[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(fd[0]);
+    if (started)
+        ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+// Clicks the first of a box's buttons (75 x 23, 6 apart, centred, 12 from
+// the bottom of its client area; Count buttons).
+void ClickFirstButton(TProgramDriver& App, TWindowId Box, int Count)
+{
+    const auto g = App.Geometry(Box);
+    const int row = Count * 75 + (Count - 1) * 6;
+    App.Click(Box, (g.Width - row) / 2 + 37, g.Height - 12 - 11);
+}
+
+class RealProgram : public ::testing::Test {
+protected:
+    // A self-decrypting program of Input in a fresh folder, as report.exe.
+    std::string MakeProgram(const kit::Bytes& Input)
+    {
+        const std::string module = ReadText(KR_EXTRACTOR_MODULE);
+        kit::TWriteOptions o;
+        o.Sfx = true;
+        o.SfxImage.assign(module.begin(), module.end());
+        o.PasswordCheck = true;
+        o.Crc = true;
+        const kit::Bytes file = kit::Write(o, Input);
+        const std::string path = Folder / "report.exe";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+
+    // Starts the program in its folder and waits for its window.
+    TWindowId Start(const std::string& Program)
+    {
+        App.Start({Program, Folder.Path()});
+        const TWindowId w = App.WaitForWindow(Title, 30);
+        App.WaitUntil("window of 433 x 136", [&] { return App.Geometry(w).Width == 433; });
+        return w;
+    }
+
+    void TypePassword(TWindowId Window, const std::string& Password)
+    {
+        App.Click(Window, 96 + 120, 48 + 9);  // the password field
+        App.Type(Window, Password);
+        App.Click(Window, 344 + 40, 48 + 9);  // Decrypt
+    }
+
+    TempDir Folder;
+    TProgramDriver App{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+};
+
+kit::Bytes Payload()
+{
+    kit::Bytes b(3 * 1024 * 1024 + 12345);
+    std::uint32_t x = 88172645u;
+    for (auto& v : b) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v = static_cast<std::uint8_t>(x);
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST_F(RealProgram, RestoresItsFileByteForByte)
+{
+    const kit::Bytes input = Payload();
+    const TWindowId win = Start(MakeProgram(input));
+    TypePassword(win, "secret");
+    const std::string restored = Folder / "report.txt";
+    const std::string want(input.begin(), input.end());
+    // Complete: the file appears under its name only once whole, and the
+    // Decrypt button is back (the CRC is checked before).
+    App.WaitUntil("restored file complete", [&] {
+        struct stat st {};
+        return ::stat(restored.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(want.size());
+    }, 60);
+    EXPECT_TRUE(ReadText(restored) == want);
+    // No box came up (a CRC mismatch would show one).
+    EXPECT_EQ(App.FindWindow("Information"), 0u);
+    EXPECT_EQ(App.FindWindow("Error"), 0u);
+    // The window is back at rest for another attempt; no window manager
+    // here to close it with.
+    App.Kill();
+}
+
+TEST_F(RealProgram, AWrongPasswordLeavesAnExistingFileUntouched)
+{
+    const TWindowId win = Start(MakeProgram(Payload()));
+    const std::string existing = Folder / "report.txt";
+    std::ofstream(existing) << "mine";
+    TypePassword(win, "wrong");
+    const TWindowId confirm = App.WaitForWindow("Confirm", 30);
+    ClickFirstButton(App, confirm, 3);  // Yes
+    const TWindowId box = App.WaitForWindow("Information", 30);
+    EXPECT_EQ(ReadText(existing), "mine");
+    ClickFirstButton(App, box, 1);
+    App.WaitForWindowGone(box, 20);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder.Path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"report.exe", "report.txt"}));
+    EXPECT_EQ(ReadText(existing), "mine");
+}
+
+TEST_F(RealProgram, TheModuleByItselfSaysSoWithoutItsWindow)
+{
+    const std::string copy = Folder / "extractor.dat";
+    std::filesystem::copy_file(KR_EXTRACTOR_MODULE, copy);
+    ::chmod(copy.c_str(), 0755);
+    App.Start({copy, Folder.Path()});
+    const TWindowId box = App.WaitForWindow(Title, 30);
+    // The box, titled with the program's title: not the 433 x 136 window.
+    EXPECT_NE(App.Geometry(box).Width, 433);
+    ClickFirstButton(App, box, 1);
+    EXPECT_EQ(App.WaitForExit(20), 0);
+}
+
+TEST(ExtractorModule, NeedsOnlyTheCLibraryAndX11)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer build links its run-times shared; the shipped build is checked.
+    GTEST_SKIP() << "sanitizer build";
+#endif
+    const std::string dyn = Output({"readelf", "-d", KR_EXTRACTOR_MODULE});
+    ASSERT_NE(dyn.find("NEEDED"), std::string::npos) << dyn;
+    // X11, Xft and fontconfig and the X libraries they stand on; the C
+    // library and its parts. No C++ run-time, no FLTK, no zlib, no png.
+    const std::set<std::string> allowed = {"libX11.so.6",  "libXext.so.6",     "libXft.so.2",    "libXrender.so.1",
+                                           "libXcursor.so.1", "libXfixes.so.3", "libXinerama.so.1", "libfontconfig.so.1",
+                                           "libc.so.6",    "libm.so.6",        "ld-linux-x86-64.so.2"};
+    std::istringstream s(dyn);
+    std::string line;
+    int needed = 0;
+    while (std::getline(s, line)) {
+        const auto open = line.find("Shared library: [");
+        if (open == std::string::npos)
+            continue;
+        const auto from = open + 17;
+        const std::string lib = line.substr(from, line.find(']', from) - from);
+        EXPECT_TRUE(allowed.count(lib)) << lib;
+        ++needed;
+    }
+    EXPECT_GT(needed, 0);
+}

@@ -1,0 +1,137 @@
+// What a password field leaves in the toolkit's memory: typed over a
+// selection, wiped and destroyed, its text is nowhere in the memory of the
+// process (FLTK's shared undo buffer, the field's old buffers, freed blocks).
+#include "Forms.h"
+#include "FormsTest.h"
+#include "TFlatEditUnit.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Input.H>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The password is kept masked, so that the test itself holds no plain copy
+// to be found: the scan compares each byte unmasked.
+constexpr unsigned char Mask = 0x5A;
+constexpr std::size_t SecretLength = 16;
+const unsigned char MaskedSecret[SecretLength] = {
+    'Z' ^ Mask, 'q' ^ Mask, '7' ^ Mask, '#' ^ Mask, 'L' ^ Mask, 'w' ^ Mask, '9' ^ Mask, '!' ^ Mask,
+    'V' ^ Mask, 'x' ^ Mask, '2' ^ Mask, '@' ^ Mask, 'K' ^ Mask, 'p' ^ Mask, '4' ^ Mask, '$' ^ Mask,
+};
+// Any run of this many characters of the password counts as a copy.
+constexpr std::size_t Run = 6;
+
+// Looks through every private writable mapping but the stack for a run of
+// the password (beginning at any of its characters). Reads what the
+// sanitizer would call freed or out of bounds: that is the point.
+__attribute__((no_sanitize("address"))) bool SecretInMemory()
+{
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return false;
+    char line[512];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps)) {
+        unsigned long lo = 0, hi = 0;
+        char perms[5] = {};
+        if (std::sscanf(line, "%lx-%lx %4s", &lo, &hi, perms) != 3)
+            continue;
+        if (perms[0] != 'r' || perms[1] != 'w' || perms[3] != 'p')
+            continue;
+        if (std::strstr(line, "[stack") || std::strstr(line, "[vvar") || std::strstr(line, "[vsyscall"))
+            continue;
+        if (hi - lo > (256ul << 20))  // the sanitizer's shadow, never a heap
+            continue;
+        const auto* p = reinterpret_cast<const volatile unsigned char*>(lo);
+        const std::size_t n = hi - lo;
+        for (std::size_t i = 0; !found && i + Run <= n; ++i)
+            for (std::size_t start = 0; start + Run <= SecretLength; ++start) {
+                std::size_t k = 0;
+                while (k < Run && (p[i + k] ^ Mask) == MaskedSecret[start + k])
+                    ++k;
+                if (k == Run) {
+                    found = true;
+                    break;
+                }
+            }
+    }
+    std::fclose(maps);
+    return found;
+}
+
+// One key press into the field, as FLTK delivers a typed character.
+void Key(TFlatEdit* Edit, unsigned char Ch)
+{
+    char text[2] = {static_cast<char>(Ch), 0};
+    Fl::e_keysym = Ch;
+    Fl::e_text = text;
+    Fl::e_length = 1;
+    Fl::e_state = 0;
+    Edit->Widget()->handle(FL_KEYBOARD);
+    Fl::e_text = nullptr;
+    Fl::e_length = 0;
+    text[0] = 0;
+}
+
+}  // namespace
+
+TEST(PasswordEdit, LeavesNoCopyInTheToolkitsBuffers)
+{
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* edit = new TFlatEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetPasswordChar('*');
+    edit->SetMaxLength(255);
+    for (unsigned char m : MaskedSecret)
+        Key(edit, m ^ Mask);
+    ASSERT_EQ(static_cast<std::size_t>(flbridge::WidgetAs<Fl_Input>(edit)->size()), SecretLength);
+    ASSERT_TRUE(SecretInMemory()) << "the scan must see the password while the field holds it";
+
+    // Typed over the selected password: FLTK keeps what it deleted for undo.
+    edit->SelectAll();
+    Key(edit, 'x');
+    Key(edit, 'y');
+    edit->SetText("");
+    delete edit;
+    EXPECT_FALSE(SecretInMemory()) << "a copy of the password stayed behind in the process";
+}
+
+// The field keeps what it must: typing, code, MaxLength and the text longer
+// than its first room.
+TEST(PasswordEdit, KeepsItsTextThroughTheScrubbing)
+{
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* edit = new TFlatEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetText("before");
+    edit->SetPasswordChar('*');
+    EXPECT_EQ(edit->Text(), "before");
+    int changes = 0;
+    edit->OnChange = [&](TComponent*) { ++changes; };
+    Key(edit, '1');
+    EXPECT_EQ(edit->Text(), "before1");
+    const std::string longText(1000, 'k');
+    edit->SetText(longText);
+    EXPECT_EQ(edit->Text(), longText);
+    for (int i = 0; i < 600; ++i)
+        Key(edit, 'm');
+    EXPECT_EQ(edit->Text(), longText + std::string(600, 'm'));
+    edit->SetText("");
+    EXPECT_EQ(edit->Text(), "");
+    Key(edit, 'a');
+    EXPECT_EQ(edit->Text(), "a");
+    UserType(edit, "");  // set around the layer's ways, then the callback
+    UserType(edit, "typed");
+    EXPECT_EQ(edit->Text(), "typed");
+    EXPECT_EQ(changes, 1 + 1 + 600 + 1 + 1 + 2);
+    edit->SetMaxLength(4);
+    edit->TypeText("abcdefgh");
+    EXPECT_EQ(edit->Text(), "abcd");
+}

@@ -1,0 +1,270 @@
+// The CRC-32 of a file and the wiping of a file.
+#include "MainFormFixture.h"
+#include "WorkChecksum.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using testutil::MainFormFixture;
+using testutil::ReadText;
+using testutil::WriteText;
+
+std::string Pattern(std::size_t Size)
+{
+    std::string s(Size, '\0');
+    for (std::size_t i = 0; i < Size; ++i)
+        s[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return s;
+}
+
+std::uint32_t ZlibCrc(const std::string& Data)
+{
+    return static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size())));
+}
+
+// Log entries, built without string concatenation (which GCC 12 misreads
+// under -Wrestrict).
+std::string R(std::size_t N)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "R%zu", N);
+    return b;
+}
+std::string W(std::size_t N, int Fill)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "W%zu:%d", N, Fill);
+    return b;
+}
+
+// A memory stream that logs each read and write ("R<count>", "W<count>:<fill>")
+// and each sync ("S").
+class TLoggingStream : public TMemoryStream {
+public:
+    explicit TLoggingStream(const std::string& Content)
+    {
+        Write(Content.data(), static_cast<std::int32_t>(Content.size()));
+        SetPosition(0);
+        Log.clear();
+    }
+    std::int32_t Read(void* Buffer, std::int32_t Count) override
+    {
+        const std::int32_t n = TMemoryStream::Read(Buffer, Count);
+        Log.push_back(R(static_cast<std::size_t>(n)));
+        return n;
+    }
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override
+    {
+        const auto fill = Count > 0 ? static_cast<const std::uint8_t*>(Buffer)[0] : 0;
+        Log.push_back(W(static_cast<std::size_t>(Count), fill));
+        return TMemoryStream::Write(Buffer, Count);
+    }
+    bool Sync()
+    {
+        Log.push_back("S");
+        return true;
+    }
+    std::string Content() const { return {Bytes().begin(), Bytes().end()}; }
+    std::vector<std::string> Log;
+};
+
+// ---- CRC-32 ---------------------------------------------------------------------------
+
+class Crc32 : public MainFormFixture {
+protected:
+    std::uint32_t Of(const std::string& Path)
+    {
+        std::uint32_t crc = 0x12345678;
+        FileCrc32(Path, crc);
+        EXPECT_TRUE(Main().Enabled());
+        EXPECT_FALSE(formCRC->Visible());
+        return crc;
+    }
+};
+
+TEST_F(Crc32, FilesOfEverySizeGiveTheStandardChecksum)
+{
+    const struct {
+        std::string content;
+        std::uint32_t expected;
+    } cases[] = {
+        {"123456789", 0xCBF43926u},  // the standard check value
+        {"", 0},
+        {Pattern(65521), ZlibCrc(Pattern(65521))},
+        {Pattern(65522), ZlibCrc(Pattern(65522))},
+        {Pattern(200000), ZlibCrc(Pattern(200000))},
+    };
+    for (const auto& c : cases) {
+        WriteText(Folder / "f", c.content);
+        EXPECT_EQ(Of(Folder / "f"), c.expected) << c.content.size() << " bytes";
+    }
+}
+
+TEST_F(Crc32, ReadsInPiecesWithMessagesProcessedBeforeEachRead)
+{
+    for (const std::size_t size : {std::size_t{0}, std::size_t{65521}, std::size_t{65522}}) {
+        TLoggingStream s(Pattern(size));
+        int before = 0;
+        std::uint32_t crc = 0;
+        ASSERT_TRUE(Crc32OfStream(s, crc, [&] {
+            ++before;
+            s.Log.push_back("M");
+        }));
+        EXPECT_EQ(crc, ZlibCrc(Pattern(size)));
+        std::vector<std::string> expected;
+        for (std::size_t done = 0;; done += 65521) {
+            const std::size_t n = done >= size ? 0 : std::min<std::size_t>(65521, size - done);
+            expected.push_back("M");
+            expected.push_back(R(n));
+            if (n == 0)
+                break;
+        }
+        EXPECT_EQ(s.Log, expected) << size;
+    }
+}
+
+TEST_F(Crc32, AFileThatCannotBeOpenedOrReadGivesZero)
+{
+    EXPECT_EQ(Of(Folder / "missing"), 0u);
+    std::filesystem::create_directory(Folder / "folder");
+    EXPECT_EQ(Of(Folder / "folder"), 0u);
+    // Opens, but every read fails: the result must not be the checksum of the
+    // bytes that did arrive (none), which an empty file's stored value would match.
+    EXPECT_EQ(Of("/proc/self/mem"), 0u);
+    // A failure leaves nothing behind for the next computation.
+    WriteText(Folder / "f", "123456789");
+    EXPECT_EQ(Of(Folder / "f"), 0xCBF43926u);
+}
+
+// ---- wiping ---------------------------------------------------------------------------
+
+TEST(OverwriteBlocks, EveryByteGetsEachPassInOrderAndEachPassReachesTheDevice)
+{
+    const std::size_t size = 40000;  // a full block and a part
+    const std::size_t b1 = 32768, b2 = size - 32768;
+    {
+        TLoggingStream s(Pattern(size));
+        ASSERT_TRUE(OverwriteBlocks(s, false, [&] { return s.Sync(); }, [] {}));
+        EXPECT_EQ(s.Content(), std::string(size, '\0'));
+        EXPECT_EQ(s.Log, (std::vector<std::string>{R(b1), W(b1, 0), R(b2), W(b2, 0), "S"}));
+    }
+    {
+        TLoggingStream s(Pattern(size));
+        ASSERT_TRUE(OverwriteBlocks(s, true, [&] { return s.Sync(); }, [] {}));
+        EXPECT_EQ(s.Content(), std::string(size, '\x2A'));
+        // All passes of a block before the next; each written pass synced, so
+        // that the next one does not merely replace it in memory.
+        const std::vector<std::string> expected{R(b1), W(b1, 0), "S", W(b1, 1), "S", W(b1, 42), "S", R(b2),
+                                                W(b2, 0), "S",   W(b2, 1), "S", W(b2, 42), "S", "S"};
+        EXPECT_EQ(s.Log, expected);
+    }
+}
+
+TEST(OverwriteBlocks, AFullBlockIsFollowedByAReadOfNothingAndAnEmptyFileIsReadOnce)
+{
+    TLoggingStream full(Pattern(32768));
+    int blocks = 0;
+    ASSERT_TRUE(OverwriteBlocks(full, false, [&] { return full.Sync(); }, [&] { ++blocks; }));
+    EXPECT_EQ(full.Log, (std::vector<std::string>{"R32768", "W32768:0", "R0", "W0:0", "S"}));
+    EXPECT_EQ(full.Content(), std::string(32768, '\0'));
+    EXPECT_EQ(blocks, 2);
+
+    TLoggingStream empty("");
+    ASSERT_TRUE(OverwriteBlocks(empty, true, [&] { return empty.Sync(); }, [] {}));
+    EXPECT_EQ(empty.Log, (std::vector<std::string>{"R0", "W0:0", "W0:0", "W0:0", "S"}));
+}
+
+TEST(OverwriteBlocks, AFailedSyncOrWriteIsAFailure)
+{
+    TLoggingStream s(Pattern(100));
+    EXPECT_FALSE(OverwriteBlocks(s, false, [] { return false; }, [] {}));
+    EXPECT_FALSE(OverwriteBlocks(s, true, [] { return false; }, [] {}));
+}
+
+class Wipe : public MainFormFixture {
+protected:
+    // The wiped file's last content, seen through a second name of the same file.
+    std::string WipeAndReadBack(const std::string& Name, const std::string& Content)
+    {
+        const std::string path = Folder / Name;
+        WriteText(path, Content);
+        std::filesystem::create_directory(Folder / "keep");
+        const std::string link = Folder / ("keep/" + Name);
+        std::filesystem::create_hard_link(path, link);
+        WipeFile(path);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(Main().Enabled());
+        EXPECT_FALSE(formCRC->Visible());
+        return ReadText(link);
+    }
+};
+
+TEST_F(Wipe, OneAndThreePassesLeaveTheLastFillInEveryByte)
+{
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{32768}, std::size_t{100000}}) {
+        OptSecureWipe = false;
+        EXPECT_EQ(WipeAndReadBack("a.txt", Pattern(size)), std::string(size, '\0')) << size;
+        EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
+        std::filesystem::remove_all(Folder / "keep");
+        OptSecureWipe = true;
+        EXPECT_EQ(WipeAndReadBack("a.txt", Pattern(size)), std::string(size, '\x2A')) << size;
+        EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
+        std::filesystem::remove_all(Folder / "keep");
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(Wipe, AnExistingWipedFileIsLeftUntouched)
+{
+    WriteText(Folder / "wiped.file", "someone else's");
+    EXPECT_EQ(WipeAndReadBack("a.txt", "secret"), std::string(6, '\0'));
+    EXPECT_EQ(ReadText(Folder / "wiped.file"), "someone else's");
+}
+
+// A file that cannot be opened for writing (a read-only file of another
+// user) stays under its own name, and an error box names it.
+TEST_F(Wipe, AFileThatCannotBeOverwrittenStaysAndTheUserIsTold)
+{
+    const std::string path = Folder / "a.txt";
+    WriteText(path, "secret");
+    ::chmod(path.c_str(), 0444);
+    ::chmod(Folder.Path().c_str(), 0777);
+    // Root may write any file: the wipe then runs as an ordinary user.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(90);
+        TScriptedInteraction seam;
+        seam.QueueBox(mrOk);
+        WipeFile(path);
+        int bad = 0;
+        if (seam.Calls.size() != 1 || seam.Calls[0].Box != TBoxKind::Error ||
+            seam.Calls[0].Text.find(path) == std::string::npos)
+            bad |= 1;
+        if (!MainForm->Enabled())
+            bad |= 2;
+        if (formCRC->Visible())
+            bad |= 4;
+        ::_exit(bad);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error box naming the file, 2: window left disabled, 4: wait window left";
+    EXPECT_EQ(ReadText(path), "secret");
+    EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
+}
+
+}  // namespace

@@ -1,0 +1,526 @@
+#include "ProgramDriver.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace driver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point Deadline(double Seconds)
+{
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Seconds));
+}
+
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(25)); }
+
+// Strings as the NULL-ended array of pointers that exec takes.
+class TArgv {
+public:
+    explicit TArgv(std::vector<std::string> Args) : FArgs(std::move(Args))
+    {
+        for (std::string& a : FArgs)
+            FPointers.push_back(a.data());
+        FPointers.push_back(nullptr);
+    }
+    char** Get() { return FPointers.data(); }
+
+private:
+    std::vector<std::string> FArgs;
+    std::vector<char*> FPointers;
+};
+
+// The environment of a child: the test's, with the given names set.
+std::vector<std::string> Environment(const std::vector<std::pair<std::string, std::string>>& Set)
+{
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [name, value] : Set)
+        vars[name] = value;
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : vars)
+        entries.push_back(name + "=" + value);
+    return entries;
+}
+
+// Starts Args[0] (found on PATH when it has no '/'); Stdout, when not -1,
+// becomes the child's standard output; Quiet sends its error output away.
+pid_t Spawn(const std::vector<std::string>& Args, const std::vector<std::pair<std::string, std::string>>& Env,
+            const std::string& WorkDir, int Stdout = -1, bool Quiet = false)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (Stdout >= 0)
+        posix_spawn_file_actions_adddup2(&actions, Stdout, STDOUT_FILENO);
+    if (Quiet)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!WorkDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, WorkDir.c_str());
+    TArgv argv(Args);
+    TArgv env(Environment(Env));
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, Args[0].c_str(), &actions, nullptr, argv.Get(), env.Get());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + Args[0] + ": " + std::strerror(rc));
+    return pid;
+}
+
+int StatusOf(int Raw) { return WIFEXITED(Raw) ? WEXITSTATUS(Raw) : 128 + WTERMSIG(Raw); }
+
+// Waits for Pid up to Seconds; the status, or -1 when it still runs.
+int Reap(pid_t Pid, double Seconds)
+{
+    const auto end = Deadline(Seconds);
+    while (true) {
+        int raw = 0;
+        const pid_t r = waitpid(Pid, &raw, WNOHANG);
+        if (r == Pid)
+            return StatusOf(raw);
+        if (r < 0)
+            return 255;
+        if (Clock::now() >= end)
+            return -1;
+        Pause();
+    }
+}
+
+void End(pid_t& Pid)
+{
+    if (Pid <= 0)
+        return;
+    kill(Pid, SIGTERM);
+    if (Reap(Pid, 3.0) < 0) {
+        kill(Pid, SIGKILL);
+        Reap(Pid, 5.0);
+    }
+    Pid = -1;
+}
+
+std::string Slug(const std::string& Text)
+{
+    std::string out;
+    for (char c : Text)
+        out += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    return out.substr(0, 60);
+}
+
+void PutBig32(std::string& Out, std::uint32_t V)
+{
+    for (int s = 24; s >= 0; s -= 8)
+        Out += static_cast<char>((V >> s) & 0xFF);
+}
+
+void Chunk(std::FILE* F, const char* Type, const std::string& Data)
+{
+    std::string head;
+    PutBig32(head, static_cast<std::uint32_t>(Data.size()));
+    head.append(Type, 4);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(Type), 4);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size()));
+    std::string tail;
+    PutBig32(tail, static_cast<std::uint32_t>(crc));
+    std::fwrite(head.data(), 1, head.size(), F);
+    std::fwrite(Data.data(), 1, Data.size(), F);
+    std::fwrite(tail.data(), 1, tail.size(), F);
+}
+
+}  // namespace
+
+std::string ExactPattern(const std::string& Text)
+{
+    std::string out = "^";
+    for (char c : Text) {
+        if (std::strchr("\\^$.|?*+()[]{}", c))
+            out += '\\';
+        out += c;
+    }
+    return out + "$";
+}
+
+// PNG (ISO/IEC 15948): 8-bit RGB rows, each after filter byte 0, deflated.
+bool WritePng(const std::string& Path, int Width, int Height, const unsigned char* Rgb)
+{
+    if (Width <= 0 || Height <= 0)
+        return false;
+    std::string raw;
+    const std::size_t row = static_cast<std::size_t>(Width) * 3;
+    raw.reserve((row + 1) * static_cast<std::size_t>(Height));
+    for (int y = 0; y < Height; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(Rgb) + row * static_cast<std::size_t>(y), row);
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), 6) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+    std::FILE* f = std::fopen(Path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::fwrite("\x89PNG\r\n\x1a\n", 1, 8, f);
+    std::string header;
+    PutBig32(header, static_cast<std::uint32_t>(Width));
+    PutBig32(header, static_cast<std::uint32_t>(Height));
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // depth 8, RGB, deflate, no filter, no interlace
+    Chunk(f, "IHDR", header);
+    Chunk(f, "IDAT", packed);
+    Chunk(f, "IEND", {});
+    return std::fclose(f) == 0;
+}
+
+TProgramDriver::TProgramDriver(std::string Name, TDriverOptions Options)
+    : FName(std::move(Name)), FOptions(std::move(Options))
+{
+    if (FOptions.ScreenshotDir.empty())
+        FOptions.ScreenshotDir = std::string(KR_BUILD_DIR) + "/forms-screens";
+    if (FOptions.PrivateDisplay) {
+        StartServer();
+    } else {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !*d)
+            throw std::runtime_error("no X display for the driver");
+        FDisplay = d;
+    }
+}
+
+TProgramDriver::~TProgramDriver()
+{
+    End(FPid);
+    StopServer();
+}
+
+// Xvfb picks a free display itself and writes its number to a pipe when it
+// is ready for clients.
+void TProgramDriver::StartServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    try {
+        FServer = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+                         "tcp", "-noreset"},
+                        {}, {}, -1, true);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    std::string number;
+    const auto end = Deadline(20.0);
+    while (number.find('\n') == std::string::npos && Clock::now() < end) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[32];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
+        number.pop_back();
+    if (number.empty()) {
+        StopServer();
+        throw std::runtime_error("the private X server (Xvfb) did not start");
+    }
+    FDisplay = ":" + number;
+}
+
+void TProgramDriver::StopServer() { End(FServer); }
+
+void TProgramDriver::Start(const TProgramStart& S)
+{
+    if (Running())
+        throw std::logic_error("the driver's program runs already");
+    std::vector<std::string> args{S.Program};
+    args.insert(args.end(), S.Args.begin(), S.Args.end());
+    auto env = S.Env;
+    env.emplace_back("DISPLAY", FDisplay);
+    FExitStatus = -1;
+    FPid = Spawn(args, env, S.WorkDir);
+}
+
+bool TProgramDriver::Running()
+{
+    if (FPid <= 0)
+        return false;
+    const int status = Reap(FPid, 0);
+    if (status < 0)
+        return true;
+    FExitStatus = status;
+    FPid = -1;
+    return false;
+}
+
+int TProgramDriver::WaitForExit(double Seconds)
+{
+    if (FPid <= 0)
+        return FExitStatus;
+    const int status = Reap(FPid, Limit(Seconds));
+    if (status < 0)
+        Fail("wait for the program to exit", "it still runs");
+    FExitStatus = status;
+    FPid = -1;
+    return status;
+}
+
+void TProgramDriver::Kill() { End(FPid); }
+
+TProgramDriver::TToolResult TProgramDriver::Tool(const std::vector<std::string>& Args, double Seconds)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> args{"xdotool"};
+    args.insert(args.end(), Args.begin(), Args.end());
+    pid_t pid = -1;
+    try {
+        pid = Spawn(args, {{"DISPLAY", FDisplay}}, {}, fds[1]);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    TToolResult result;
+    const auto end = Deadline(Seconds);
+    while (Clock::now() < end) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        char buf[512];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        result.Out.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    result.Code = Reap(pid, std::max(0.0, std::chrono::duration<double>(end - Clock::now()).count()));
+    if (result.Code < 0)
+        End(pid);
+    return result;
+}
+
+void TProgramDriver::ToolOrFail(const std::string& Step, const std::vector<std::string>& Args)
+{
+    const TToolResult r = Tool(Args);
+    if (r.Code != 0)
+        Fail(Step, "xdotool failed (status " + std::to_string(r.Code) + ")");
+}
+
+void TProgramDriver::Fail(const std::string& Step, const std::string& What)
+{
+    std::string message = FName + ": step '" + Step + "' failed: " + What;
+    if (FPid > 0 && !Running())
+        message += " (the program had ended with status " + std::to_string(FExitStatus) + ")";
+    const std::string shot = Screenshot(FName + "-" + Slug(Step));
+    message += shot.empty() ? "; no screenshot" : "; screenshot " + shot;
+    throw EDriverTimeout(message);
+}
+
+TWindowId TProgramDriver::Search(const std::string& Pattern)
+{
+    const TToolResult r = Tool({"search", "--onlyvisible", "--name", Pattern});
+    if (r.Code != 0)
+        return 0;
+    return std::strtoul(r.Out.c_str(), nullptr, 10);
+}
+
+TWindowId TProgramDriver::FindWindow(const std::string& Title)
+{
+    const TWindowId w = Search(ExactPattern(Title));
+    return w && WindowTitle(w) == Title ? w : 0;
+}
+
+TWindowId TProgramDriver::WaitForWindow(const std::string& Title, double Seconds)
+{
+    const auto end = Deadline(Limit(Seconds));
+    while (true) {
+        if (const TWindowId w = FindWindow(Title))
+            return w;
+        if (Clock::now() >= end)
+            Fail("wait for the window \"" + Title + "\"", "not shown in time");
+        Pause();
+    }
+}
+
+TWindowId TProgramDriver::WaitForWindowMatching(const std::string& Pattern, double Seconds)
+{
+    const auto end = Deadline(Limit(Seconds));
+    while (true) {
+        if (const TWindowId w = Search(Pattern))
+            return w;
+        if (Clock::now() >= end)
+            Fail("wait for a window matching \"" + Pattern + "\"", "not shown in time");
+        Pause();
+    }
+}
+
+void TProgramDriver::WaitForWindowGone(TWindowId Window, double Seconds)
+{
+    WaitUntil(
+        "wait for window " + std::to_string(Window) + " to go",
+        [&] {
+            const TToolResult r = Tool({"search", "--onlyvisible", "--name", "."});
+            return r.Out.find(std::to_string(Window) + "\n") == std::string::npos;
+        },
+        Seconds);
+}
+
+std::string TProgramDriver::WindowTitle(TWindowId Window)
+{
+    TToolResult r = Tool({"getwindowname", std::to_string(Window)});
+    if (!r.Out.empty() && r.Out.back() == '\n')
+        r.Out.pop_back();
+    return r.Out;
+}
+
+TWindowGeometry TProgramDriver::Geometry(TWindowId Window)
+{
+    const TToolResult r = Tool({"getwindowgeometry", "--shell", std::to_string(Window)});
+    if (r.Code != 0)
+        Fail("read the geometry of window " + std::to_string(Window), "xdotool failed");
+    TWindowGeometry g;
+    std::size_t at = 0;
+    while (at < r.Out.size()) {
+        const std::size_t eol = r.Out.find('\n', at);
+        const std::string line = r.Out.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+        at = eol == std::string::npos ? r.Out.size() : eol + 1;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X")
+            g.X = value;
+        else if (key == "Y")
+            g.Y = value;
+        else if (key == "WIDTH")
+            g.Width = value;
+        else if (key == "HEIGHT")
+            g.Height = value;
+    }
+    return g;
+}
+
+void TProgramDriver::MoveWindow(TWindowId Window, int X, int Y)
+{
+    ToolOrFail("move window " + std::to_string(Window), {"windowmove", "--sync", std::to_string(Window),
+                                                         std::to_string(X), std::to_string(Y)});
+    WaitUntil("window " + std::to_string(Window) + " at " + std::to_string(X) + "," + std::to_string(Y), [&] {
+        const TWindowGeometry g = Geometry(Window);
+        return g.X == X && g.Y == Y;
+    });
+}
+
+void TProgramDriver::Click(TWindowId Window, int X, int Y)
+{
+    ToolOrFail("click at " + std::to_string(X) + "," + std::to_string(Y) + " of window " + std::to_string(Window),
+               {"mousemove", "--window", std::to_string(Window), "--sync", std::to_string(X), std::to_string(Y),
+                "click", "1"});
+}
+
+void TProgramDriver::Type(TWindowId Window, const std::string& Text)
+{
+    ToolOrFail("focus window " + std::to_string(Window), {"windowfocus", "--sync", std::to_string(Window)});
+    ToolOrFail("type into window " + std::to_string(Window), {"type", "--delay", "15", "--", Text});
+}
+
+void TProgramDriver::Key(TWindowId Window, const std::string& Keys)
+{
+    ToolOrFail("focus window " + std::to_string(Window), {"windowfocus", "--sync", std::to_string(Window)});
+    ToolOrFail("press " + Keys, {"key", "--delay", "15", Keys});
+}
+
+void TProgramDriver::ChooseFile(TWindowId Chooser, const std::string& Path, double Seconds)
+{
+    Key(Chooser, "ctrl+l");
+    Key(Chooser, "ctrl+a");
+    Type(Chooser, Path);
+    Key(Chooser, "Return");
+    WaitForWindowGone(Chooser, Seconds);
+}
+
+void TProgramDriver::WaitUntil(const std::string& Step, const std::function<bool()>& Condition, double Seconds)
+{
+    const auto end = Deadline(Limit(Seconds));
+    while (!Condition()) {
+        if (Clock::now() >= end)
+            Fail(Step, "the condition did not hold in time");
+        Pause();
+    }
+}
+
+std::string TProgramDriver::Screenshot(const std::string& NameOrPath)
+{
+    std::string path = NameOrPath;
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(FOptions.ScreenshotDir, ec);
+        path = FOptions.ScreenshotDir + "/" + NameOrPath + ".png";
+    }
+    ::Display* d = XOpenDisplay(FDisplay.c_str());
+    if (!d)
+        return {};
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, root, &a);
+    XImage* image = XGetImage(d, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                              ZPixmap);
+    bool ok = false;
+    if (image) {
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * 3);
+        auto shift = [](unsigned long m) {
+            int s = 0;
+            while (m && !(m & 1)) {
+                m >>= 1;
+                ++s;
+            }
+            return s;
+        };
+        const int rs = shift(image->red_mask), gs = shift(image->green_mask), bs = shift(image->blue_mask);
+        std::size_t k = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                rgb[k++] = static_cast<unsigned char>((p & image->red_mask) >> rs);
+                rgb[k++] = static_cast<unsigned char>((p & image->green_mask) >> gs);
+                rgb[k++] = static_cast<unsigned char>((p & image->blue_mask) >> bs);
+            }
+        XDestroyImage(image);
+        ok = WritePng(path, a.width, a.height, rgb.data());
+    }
+    XCloseDisplay(d);
+    return ok ? path : std::string();
+}
+
+}  // namespace driver

@@ -1,0 +1,150 @@
+#pragma once
+// Drives a built program as a user would, for the real-process tests: the
+// program runs in its own process on an X display, and the test moves the
+// pointer, clicks and types through xdotool only (the X server's test
+// extension), reading back window titles, places and the program's exit.
+//
+// Each driver starts a private X server (Xvfb, 1280x1024x24) for its
+// program, so that tests running side by side (ctest -j) never share a
+// pointer, a keyboard focus or a window title; TDriverOptions::
+// PrivateDisplay = false uses the test's own $DISPLAY instead. There is no
+// window manager: a window's origin is that of its client area, and a
+// program's windows stay where it puts them.
+//
+// Every wait has a time limit. A step that times out saves a screenshot
+// (build/forms-screens/<driver name>-<step>.png) and throws
+// EDriverTimeout naming the step, which fails the test with that message.
+//
+//     TProgramDriver app("encrypt-roundtrip");
+//     app.Start({KR_BUILD_DIR "/kravelo/kravelo", dir.Path(), {"notes.txt"}});
+//     const TWindowId main = app.WaitForWindow("   ::: Kravelo v0.5 beta 3 :::");
+//     app.MoveWindow(main, 0, 0);
+//     app.Click(main, 40, 100);                  // client coordinates
+//     app.Type(main, "secret");                  // focuses the window, then types
+//     app.Key(main, "Return");
+//     const TWindowId box = app.WaitForWindowMatching("^(Error|Information)$");
+//     EXPECT_EQ(app.WindowTitle(box), "Information");
+//     app.WaitUntil("output written", [&] { return std::filesystem::exists(out); });
+//     app.Key(main, "alt+F4");  // or a click on the Exit button
+//     EXPECT_EQ(app.WaitForExit(), 0);
+//
+// A file chooser of the windowed seam takes a typed path: wait for its
+// window ("Open" unless the dialog has a title; "Save As" for saving) and
+// ChooseFile(chooser, "/full/path").
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace driver {
+
+using TWindowId = unsigned long;
+
+class EDriverTimeout : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TDriverOptions {
+    bool PrivateDisplay = true;
+    double DefaultTimeout = 15.0;  // seconds, for the waits given none
+    std::string ScreenshotDir;     // empty: <build>/forms-screens
+};
+
+struct TProgramStart {
+    TProgramStart(std::string AProgram, std::string AWorkDir = {}, std::vector<std::string> AArgs = {})
+        : Program(std::move(AProgram)), Args(std::move(AArgs)), WorkDir(std::move(AWorkDir))
+    {
+    }
+    std::string Program;  // path of the executable (started directly, no shell)
+    std::vector<std::string> Args;
+    // Set for the program over the test's own environment (DISPLAY is the
+    // driver's).
+    std::vector<std::pair<std::string, std::string>> Env;
+    std::string WorkDir;  // empty: the test's
+};
+
+struct TWindowGeometry {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+class TProgramDriver {
+public:
+    explicit TProgramDriver(std::string Name, TDriverOptions Options = {});
+    // Ends the program (if still running) and the private X server.
+    ~TProgramDriver();
+    TProgramDriver(const TProgramDriver&) = delete;
+    TProgramDriver& operator=(const TProgramDriver&) = delete;
+
+    // The X display the program and xdotool use (":N").
+    const std::string& Display() const { return FDisplay; }
+
+    void Start(const TProgramStart& Start);
+    bool Running();
+    pid_t Pid() const { return FPid; }
+    // The program's exit status (its exit code, or 128 + signal).
+    int WaitForExit(double Seconds = -1);
+    // SIGTERM, then SIGKILL after a moment.
+    void Kill();
+
+    // A shown window titled exactly Title (or whose title matches the
+    // extended regular expression Pattern).
+    TWindowId WaitForWindow(const std::string& Title, double Seconds = -1);
+    TWindowId WaitForWindowMatching(const std::string& Pattern, double Seconds = -1);
+    // 0 when none is shown now.
+    TWindowId FindWindow(const std::string& Title);
+    void WaitForWindowGone(TWindowId Window, double Seconds = -1);
+    std::string WindowTitle(TWindowId Window);
+    TWindowGeometry Geometry(TWindowId Window);
+    void MoveWindow(TWindowId Window, int X, int Y);
+
+    // A left click at X, Y of the window's client area.
+    void Click(TWindowId Window, int X, int Y);
+    // Gives the window the keyboard focus, then types Text / presses Keys
+    // (xdotool key names: "Return", "Tab", "ctrl+a", "Escape").
+    void Type(TWindowId Window, const std::string& Text);
+    void Key(TWindowId Window, const std::string& Keys);
+    // Answers the file chooser of the windowed seam (the desktop's GTK one,
+    // or FLTK's own where GTK is missing) with a full path, by keyboard:
+    // its location field (ctrl+L), the path over whatever stood there, and
+    // Return; then waits until the chooser is gone.
+    void ChooseFile(TWindowId Chooser, const std::string& Path, double Seconds = -1);
+
+    // Polls Condition until it holds; throws (with a screenshot) when it
+    // does not within the time.
+    void WaitUntil(const std::string& Step, const std::function<bool()>& Condition, double Seconds = -1);
+
+    // The whole screen as a PNG under the screenshot folder (or at Path when
+    // it ends in ".png"); returns the path, empty when it failed.
+    std::string Screenshot(const std::string& NameOrPath);
+
+private:
+    struct TToolResult {
+        int Code = -1;
+        std::string Out;
+    };
+    TToolResult Tool(const std::vector<std::string>& Args, double Seconds = 5.0);
+    void ToolOrFail(const std::string& Step, const std::vector<std::string>& Args);
+    [[noreturn]] void Fail(const std::string& Step, const std::string& What);
+    double Limit(double Seconds) const { return Seconds < 0 ? FOptions.DefaultTimeout : Seconds; }
+    TWindowId Search(const std::string& Pattern);
+    void StartServer();
+    void StopServer();
+
+    std::string FName;
+    TDriverOptions FOptions;
+    std::string FDisplay;
+    pid_t FServer = -1;
+    pid_t FPid = -1;
+    int FExitStatus = -1;
+};
+
+// The extended regular expression that matches Text exactly.
+std::string ExactPattern(const std::string& Text);
+
+// Writes Rgb (Width x Height, 3 bytes a pixel, rows top down) as a PNG.
+bool WritePng(const std::string& Path, int Width, int Height, const unsigned char* Rgb);
+
+}  // namespace driver
