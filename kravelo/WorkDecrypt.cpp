@@ -3,11 +3,13 @@
 #include "DataPath.h"
 #include "Dialogs.h"
 #include "Main.h"
-#include "TaskFiles.h"
+#include "PendingFile.h"
 #include "Variabile.h"
 #include "WorkChecksum.h"
 #include "WorkFrame.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -16,7 +18,7 @@ constexpr const char* FailedPrefix = "Decryption FAILED >> ";
 
 // The container failure sequence: the log line, the window idle, the
 // container closed; then the message.
-void ContainerFailed(const std::string& I, std::unique_ptr<TTaskInput>& In, const std::string& Message,
+void ContainerFailed(const std::string& I, std::unique_ptr<TFileStream>& In, const std::string& Message,
                      TMsgDlgType Kind = mtError)
 {
     frame::LogLine(FailedPrefix, I);
@@ -37,9 +39,10 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         m.edtDecInput->SetFocus();
         return;
     }
-    std::string error;
-    std::unique_ptr<TTaskInput> in(TTaskInput::Open(I, error));
-    if (!in) {
+    std::unique_ptr<TFileStream> in;
+    try {
+        in = std::make_unique<TFileStream>(I, fmOpenRead | fmShareDenyWrite);
+    } catch (const EStreamError&) {
         MessageDlg(UiTexts[20], mtError, mbOK, 0);
         return;
     }
@@ -74,10 +77,10 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
     const bool replace = FileExists(O);
     if (replace && MessageDlg(UiTexts[18], mtConfirmation, mbYesNoCancel, 0) != mrYes)
         return;
-    std::unique_ptr<TTaskOutput> out;
-    if (OutputReplaceable(O))
-        out.reset(TTaskOutput::Create(O, false, error));
-    if (!out) {
+    std::unique_ptr<TPendingFile> out;
+    try {
+        out = std::make_unique<TPendingFile>(O);
+    } catch (const EStreamError&) {
         in.reset();
         MessageDlg("Unable to create output file", mtError, mbOK, 0);
         return;
@@ -89,7 +92,8 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         cipherScope.Free();
         frame::TaskFailed(FailedPrefix, I, Message);
     };
-    auto writeError = [&] { return frame::FileErrorText("Error writing", O, out->LastError()); };
+    // Read right after the failing call, before anything else can change it.
+    auto writeError = [&] { return frame::FileErrorText("Error writing", O, std::strerror(errno)); };
     try {
         frame::EnterBusy("Task : Decrypting " + I);
         // Both known: the reader has checked them.
@@ -107,17 +111,16 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             return;
         }
         frame::LoopStart(frame::TTaskKind::Decrypt);
-        const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, *in, *out, info, [&](const kre::TChunkStep& s) {
+        const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, *in, out->Stream(), info, [&](const kre::TChunkStep& s) {
             return frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt);
         });
         switch (r.Result) {
         case kre::TDataResult::Done: break;
         case kre::TDataResult::Stopped: {
             in.reset();
-            out->Close();
             cipherScope.Free();
             // The partial plaintext is wiped before it goes.
-            WipeFile(out->TempPath());
+            WipeFile(out->TempName());
             out->Discard();
             m.edtPassword->SetText("");
             frame::LogLine("Decryption STOPPED >> ", I);
@@ -126,8 +129,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             return;
         }
         case kre::TDataResult::ShortRead:
-            fail(frame::FileErrorText("Error reading", I,
-                               in->LastError().empty() ? "the file ends inside its data" : in->LastError()));
+            fail(frame::FileErrorText("Error reading", I, "the file ends inside its data"));
             return;
         case kre::TDataResult::BadChunk:
             fail("The file \"" + I + "\" is damaged: a compressed chunk does not inflate to its length");
@@ -137,14 +139,10 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
 
         m.btnStop->SetEnabled(false);
         in.reset();
-        // The container is about to go: the restored file must be on the disk first.
-        if (OptDecWipeInput && !out->Sync()) {
-            fail(writeError());
-            return;
-        }
-        // Moved into place before the CRC step, so a mismatch keeps it.
-        if (!out->Commit(replace, error)) {
-            fail(frame::FileErrorText("Unable to move the output to", O, error));
+        // Moved into place before the CRC step, so a mismatch keeps it; with
+        // the wipe the container is about to go, so the data reaches the disk first.
+        if (!out->Commit(replace, OptDecWipeInput)) {
+            fail(frame::CommitErrorText(O));
             return;
         }
         cipherScope.Free();
@@ -170,7 +168,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         m.lstJob->SetFocus();
         frame::SelectLastLogLine();
     } catch (const std::exception& e) {
-        fail(out->LastError().empty() ? std::string(e.what()) : writeError());
+        fail(dynamic_cast<const EWriteError*>(&e) ? writeError() : std::string(e.what()));
     }
 }
 

@@ -5,12 +5,14 @@
 #include "Forms.h"
 #include "Main.h"
 #include "ProgramFolder.h"
-#include "TaskFiles.h"
+#include "PendingFile.h"
 #include "Variabile.h"
 #include "WorkChecksum.h"
 #include "WorkFrame.h"
 
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -31,7 +33,7 @@ namespace {
 constexpr const char* FailedPrefix = "Encryption FAILED >> ";
 
 // An option index the window cannot produce: the program ends at once.
-[[noreturn]] void InternalError(const char* Message, TTaskOutput& Output)
+[[noreturn]] void InternalError(const char* Message, TPendingFile& Output)
 {
     MessageDlg(Message, mtError, mbOK, 0);
     Output.Discard();
@@ -42,19 +44,20 @@ constexpr const char* FailedPrefix = "Encryption FAILED >> ";
 
 // Copies the extractor's program file whole to the start of Output. False
 // and Error set when a read or write falls short.
-bool CopyModule(TTaskInput& Module, TTaskOutput& Output, std::string& Error)
+bool CopyModule(TStream& Module, TPendingFile& Output, std::string& Error)
 {
     std::vector<std::uint8_t> buf(65536);
     for (;;) {
+        errno = 0;
         const std::int32_t n = Module.Read(buf.data(), static_cast<std::int32_t>(buf.size()));
-        if (!Module.LastError().empty()) {
-            Error = frame::FileErrorText("Error reading", ProgramFolder() + "extractor.dat", Module.LastError());
+        if (n < static_cast<std::int32_t>(buf.size()) && errno != 0) {
+            Error = frame::FileErrorText("Error reading", ProgramFolder() + "extractor.dat", std::strerror(errno));
             return false;
         }
         if (n == 0)
             return true;
-        if (Output.Write(buf.data(), n) != n) {
-            Error = frame::FileErrorText("Error writing", Output.OutputPath(), Output.LastError());
+        if (Output.Stream().Write(buf.data(), n) != n) {
+            Error = frame::FileErrorText("Error writing", Output.Target(), std::strerror(errno));
             return false;
         }
     }
@@ -85,9 +88,10 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         TaskHeader.Clear();
         return;
     }
-    std::string error;
-    std::unique_ptr<TTaskInput> in(TTaskInput::Open(I, error));
-    if (!in) {
+    std::unique_ptr<TFileStream> in;
+    try {
+        in = std::make_unique<TFileStream>(I, fmOpenRead | fmShareDenyWrite);
+    } catch (const EStreamError&) {
         MessageDlg(UiTexts[20], mtError, mbOK, 0);
         return;
     }
@@ -99,10 +103,10 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
                    mtError, mbOK, 0);
         return;
     }
-    std::unique_ptr<TTaskOutput> out;
-    if (OutputReplaceable(O))
-        out.reset(TTaskOutput::Create(O, Sfx, error));
-    if (!out) {
+    std::unique_ptr<TPendingFile> out;
+    try {
+        out = std::make_unique<TPendingFile>(O, Sfx);
+    } catch (const EStreamError&) {
         MessageDlg("Unable to create output file", mtError, mbOK, 0);
         return;
     }
@@ -115,15 +119,19 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         cipherScope.Free();
         frame::TaskFailed(FailedPrefix, I, Message);
     };
-    auto writeError = [&] { return frame::FileErrorText("Error writing", O, out->LastError()); };
+    // Read right after the failing call, before anything else can change it.
+    auto writeError = [&] { return frame::FileErrorText("Error writing", O, std::strerror(errno)); };
     try {
         if (Sfx) {
-            std::unique_ptr<TTaskInput> module(TTaskInput::Open(ProgramFolder() + "extractor.dat", error));
-            if (!module) {
+            std::unique_ptr<TFileStream> module;
+            try {
+                module = std::make_unique<TFileStream>(ProgramFolder() + "extractor.dat", fmOpenRead | fmShareDenyWrite);
+            } catch (const EStreamError&) {
                 // Before the busy state: no log line; an existing output stays.
                 MessageDlg("Unable to find SFX module. Please reinstall Kravelo!", mtError, mbOK, 0);
                 return;
             }
+            std::string error;
             if (!CopyModule(*module, *out, error)) {
                 fail(error);
                 return;
@@ -151,13 +159,13 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->Text());
         if (TaskHeader.HasPasswordCheck)
             TaskHeader.EncipherCheck(*TaskCipher);
-        kre::WriteHeader(*out, TaskHeader);
+        kre::WriteHeader(out->Stream(), TaskHeader);
 
         frame::LoopStart(kind);
         auto step = [&](const kre::TChunkStep& s) { return frame::ChunkStep(s.Done, total, s.Packed, kind); };
         kre::TChunkTable table;
-        const kre::TDataOutcome r = Compress ? kre::EncryptCompressed(*TaskCipher, *in, *out, total, table, step)
-                                             : kre::EncryptPlain(*TaskCipher, *in, *out, total, step);
+        const kre::TDataOutcome r = Compress ? kre::EncryptCompressed(*TaskCipher, *in, out->Stream(), total, table, step)
+                                             : kre::EncryptPlain(*TaskCipher, *in, out->Stream(), total, step);
         switch (r.Result) {
         case kre::TDataResult::Done: break;
         case kre::TDataResult::Stopped:
@@ -170,26 +178,21 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
             frame::LeaveBusy();
             return;
         case kre::TDataResult::ShortRead:
-            fail(frame::FileErrorText("Error reading", I,
-                               in->LastError().empty() ? "the file became shorter while it was read" : in->LastError()));
+            fail(frame::FileErrorText("Error reading", I, "the file became shorter while it was read"));
             return;
         default: fail(writeError()); return;
         }
 
         // The end sequence, with the closing writes of each kind of output.
         if (Compress)
-            kre::WriteChunkTable(*out, table);
+            kre::WriteChunkTable(out->Stream(), table);
         m.btnStop->SetEnabled(false);
         in.reset();
         if (Sfx)
-            kre::WriteTrailer(*out, Compress ? table.TableSize() + r.Step.Packed : r.Step.Done);
-        // The input is about to go: its only copy must be on the disk first.
-        if (OptEncWipeInput && !out->Sync()) {
-            fail(writeError());
-            return;
-        }
-        if (!out->Commit(replace, error)) {
-            fail(frame::FileErrorText("Unable to move the output to", O, error));
+            kre::WriteTrailer(out->Stream(), Compress ? table.TableSize() + r.Step.Packed : r.Step.Done);
+        // With the wipe the input is about to go: its only copy reaches the disk first.
+        if (!out->Commit(replace, OptEncWipeInput)) {
+            fail(frame::CommitErrorText(O));
             return;
         }
         cipherScope.Free();
@@ -202,7 +205,7 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         SetNavigationEnabled(true);
         frame::SelectLastLogLine();
     } catch (const std::exception& e) {
-        fail(out->LastError().empty() ? std::string(e.what()) : writeError());
+        fail(dynamic_cast<const EWriteError*>(&e) ? writeError() : std::string(e.what()));
     }
 }
 

@@ -5,7 +5,9 @@
 #include "Main.h"
 #include "Variabile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -135,6 +137,12 @@ void TTaskCipherScope::Free()
 {
     delete TaskCipher;
     TaskCipher = nullptr;
+}
+
+std::string CommitErrorText(const std::string& Path)
+{
+    return FileErrorText("Unable to move the output to", Path,
+                         errno == EEXIST ? "a file of this name has appeared meanwhile" : std::strerror(errno));
 }
 
 void SetPendingMessagesHook(std::function<void()> Hook) { gPendingMessagesHook = std::move(Hook); }

@@ -59,6 +59,8 @@ void LeaveBusy();
 void TaskFailed(const std::string& LogPrefix, const std::string& InputPath, const std::string& Message);
 // "Error writing \"/a/b\": No space left on device"
 std::string FileErrorText(const char* What, const std::string& Path, const std::string& Cause);
+// A finished output that could not take its name (errno tells why).
+std::string CommitErrorText(const std::string& Path);
 
 // TaskCipher lives from its creation to the end of the task, however it ends.
 struct TTaskCipherScope {
