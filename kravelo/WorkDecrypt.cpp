@@ -1,5 +1,6 @@
 #include "WorkDecrypt.h"
 
+#include "BufferedStream.h"
 #include "DataPath.h"
 #include "Dialogs.h"
 #include "Main.h"
@@ -111,7 +112,10 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             return;
         }
         frame::LoopStart(frame::TTaskKind::Decrypt);
-        const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, *in, out->Stream(), info, [&](const kre::TChunkStep& s) {
+        // The cipher moves 8192-byte pieces: the files see large blocks.
+        TReadAheadStream source(*in);
+        TWriteBehindStream dest(out->Stream());
+        const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, source, dest, info, [&](const kre::TChunkStep& s) {
             return frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt);
         });
         switch (r.Result) {
@@ -141,6 +145,10 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         in.reset();
         // Moved into place before the CRC step, so a mismatch keeps it; with
         // the wipe the container is about to go, so the data reaches the disk first.
+        if (!dest.Flush()) {
+            fail(writeError());
+            return;
+        }
         if (!out->Commit(replace, OptDecWipeInput)) {
             fail(frame::CommitErrorText(O));
             return;

@@ -1,5 +1,6 @@
 #include "WorkEncrypt.h"
 
+#include "BufferedStream.h"
 #include "DataPath.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -159,13 +160,16 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->Text());
         if (TaskHeader.HasPasswordCheck)
             TaskHeader.EncipherCheck(*TaskCipher);
-        kre::WriteHeader(out->Stream(), TaskHeader);
+        // The cipher moves 8192-byte pieces: the files see large blocks.
+        TReadAheadStream source(*in);
+        TWriteBehindStream dest(out->Stream());
+        kre::WriteHeader(dest, TaskHeader);
 
         frame::LoopStart(kind);
         auto step = [&](const kre::TChunkStep& s) { return frame::ChunkStep(s.Done, total, s.Packed, kind); };
         kre::TChunkTable table;
-        const kre::TDataOutcome r = Compress ? kre::EncryptCompressed(*TaskCipher, *in, out->Stream(), total, table, step)
-                                             : kre::EncryptPlain(*TaskCipher, *in, out->Stream(), total, step);
+        const kre::TDataOutcome r = Compress ? kre::EncryptCompressed(*TaskCipher, source, dest, total, table, step)
+                                             : kre::EncryptPlain(*TaskCipher, source, dest, total, step);
         switch (r.Result) {
         case kre::TDataResult::Done: break;
         case kre::TDataResult::Stopped:
@@ -185,12 +189,16 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
 
         // The end sequence, with the closing writes of each kind of output.
         if (Compress)
-            kre::WriteChunkTable(out->Stream(), table);
+            kre::WriteChunkTable(dest, table);
         m.btnStop->SetEnabled(false);
         in.reset();
         if (Sfx)
-            kre::WriteTrailer(out->Stream(), Compress ? table.TableSize() + r.Step.Packed : r.Step.Done);
+            kre::WriteTrailer(dest, Compress ? table.TableSize() + r.Step.Packed : r.Step.Done);
         // With the wipe the input is about to go: its only copy reaches the disk first.
+        if (!dest.Flush()) {
+            fail(writeError());
+            return;
+        }
         if (!out->Commit(replace, OptEncWipeInput)) {
             fail(frame::CommitErrorText(O));
             return;

@@ -159,7 +159,8 @@ TEST_F(TaskFixture, AnInputThatShrinksUnderTheTaskFailsIt)
                 ::truncate(Work("input.bin").c_str(), 40000);
         };
         Seam->QueueBox(mrOk);
-        Encrypt(k, kit::Pattern(200000), Work("o.kre"));
+        Encrypt(k, kit::Pattern(2000000), Work("o.kre"));
+        ASSERT_FALSE(BoxTexts().empty());
         const std::string box = BoxTexts().back();
         EXPECT_NE(box.find(Work("input.bin")), std::string::npos) << box;
         EXPECT_EQ(LastLog(), "Encryption FAILED >> " + Work("input.bin"));
