@@ -270,6 +270,21 @@ void BM_EncryptTask(benchmark::State& St)
         St.SkipWithError("the task failed");
 }
 
+// The same task with the window shown (under Xvfb): what repainting the
+// Status page after every chunk costs.
+void BM_EncryptTaskShown(benchmark::State& St)
+{
+    const std::string in = RandomInput(), out = Path("random-shown.kre");
+    MainForm->Show();
+    Timed(St, "encrypt task, window shown", DataSize, [&] {
+        Remove(out);
+        MainForm->edtPassword->SetText(Password);
+    }, [&] { KR_EncryptFile(in, out); });
+    MainForm->Hide();
+    if (!TaskSucceeded("Encryption OK"))
+        St.SkipWithError("the task failed");
+}
+
 // The raw cipher over the same bytes in memory, in the tasks' calls of 32767 bytes.
 void RawCipher(benchmark::State& St, bool Encrypt)
 {
@@ -368,6 +383,7 @@ BENCHMARK(BM_PeakPlainDecrypt1G)->Name("Tasks.peak/plain-decrypt-1GiB")->Iterati
 BENCHMARK(BM_PeakCompress16M)->Name("Tasks.peak/compressed-16MiB")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakCompress512M)->Name("Tasks.peak/compressed-511MiB")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncryptTask)->Name("Tasks.encrypt/task")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncryptTaskShown)->Name("Tasks.encrypt/task-window-shown")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawEncrypt)->Name("Tasks.encrypt/raw-cipher")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpgEncrypt)->Name("Tasks.encrypt/gpg")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptTask)->Name("Tasks.decrypt/task")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -386,10 +402,10 @@ struct TSummary {
         auto rate = [&](const char* k) { return r.count(k) ? r[k] : 0.0; };
         auto ratio = [&](const char* a, const char* b) { return rate(b) > 0 ? rate(a) / rate(b) : 0.0; };
         std::printf("\nFile tasks, 256 MiB, Twofish CBC, window hidden (MB/s):\n");
-        for (const char* k : {"encrypt task", "raw encrypt", "gpg encrypt", "decrypt task", "raw decrypt", "gpg decrypt",
+        for (const char* k : {"encrypt task", "encrypt task, window shown", "raw encrypt", "gpg encrypt", "decrypt task", "raw decrypt", "gpg decrypt",
                               "compressed task", "gzip -9"})
             if (r.count(k))
-                std::printf("  %-16s %8.1f\n", k, r[k]);
+                std::printf("  %-28s %8.1f\n", k, r[k]);
         std::printf("  encrypt task / raw cipher %.2fx (goal 0.90x), / gpg %.2fx (goal 1.5x)\n",
                     ratio("encrypt task", "raw encrypt"), ratio("encrypt task", "gpg encrypt"));
         std::printf("  decrypt task / raw cipher %.2fx (goal 0.90x), / gpg %.2fx (goal 1.5x)\n",

@@ -116,7 +116,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         TReadAheadStream source(*in);
         TWriteBehindStream dest(out->Stream());
         const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, source, dest, info, [&](const kre::TChunkStep& s) {
-            return frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt);
+            return frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt, s.Last);
         });
         switch (r.Result) {
         case kre::TDataResult::Done: break;

@@ -166,7 +166,7 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         kre::WriteHeader(dest, TaskHeader);
 
         frame::LoopStart(kind);
-        auto step = [&](const kre::TChunkStep& s) { return frame::ChunkStep(s.Done, total, s.Packed, kind); };
+        auto step = [&](const kre::TChunkStep& s) { return frame::ChunkStep(s.Done, total, s.Packed, kind, s.Last); };
         kre::TChunkTable table;
         const kre::TDataOutcome r = Compress ? kre::EncryptCompressed(*TaskCipher, source, dest, total, table, step)
                                              : kre::EncryptPlain(*TaskCipher, source, dest, total, step);

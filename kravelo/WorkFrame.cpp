@@ -6,13 +6,18 @@
 #include "Variabile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 
 namespace {
 
 constexpr std::int32_t SecondsPerDay = 86400;
+constexpr std::chrono::milliseconds FigureInterval{100};
 std::function<void()> gPendingMessagesHook;
+// When the figures were last written; none yet in this loop.
+std::optional<std::chrono::steady_clock::time_point> gFiguresWritten;
 
 }  // namespace
 
@@ -91,23 +96,28 @@ void SelectLastLogLine() { MainForm->lstJob->SetItemIndex(MainForm->lstJob->Item
 void LoopStart(TTaskKind Kind)
 {
     StartSecs = TimeReading();
+    gFiguresWritten.reset();
     StopRequested = false;
     MainForm->btnStop->SetEnabled(true);
     if (Kind != TTaskKind::CompressEncrypt)
         MainForm->lblRate->SetCaption(UiTexts[27] + "100 %");
 }
 
-bool ChunkStep(std::int64_t Done, std::int64_t Total, std::int64_t Packed, TTaskKind Kind)
+bool ChunkStep(std::int64_t Done, std::int64_t Total, std::int64_t Packed, TTaskKind Kind, bool Last)
 {
-    NowSecs = TimeReading();
-    const TFigures f = ComputeFigures(Done, Total, Packed, ElapsedSeconds(StartSecs, NowSecs), Kind);
-    TMainForm& m = *MainForm;
-    m.ProgressBar1->SetPosition(f.Position);
-    m.lblElapsed->SetCaption(f.Elapsed);
-    m.lblRemaining->SetCaption(f.Remaining);
-    if (!f.Rate.empty())
-        m.lblRate->SetCaption(f.Rate);
-    m.lblSpeed->SetCaption(f.Speed);
+    const auto now = std::chrono::steady_clock::now();
+    if (Last || !gFiguresWritten || now - *gFiguresWritten >= FigureInterval) {
+        gFiguresWritten = now;
+        NowSecs = TimeReading();
+        const TFigures f = ComputeFigures(Done, Total, Packed, ElapsedSeconds(StartSecs, NowSecs), Kind);
+        TMainForm& m = *MainForm;
+        m.ProgressBar1->SetPosition(f.Position);
+        m.lblElapsed->SetCaption(f.Elapsed);
+        m.lblRemaining->SetCaption(f.Remaining);
+        if (!f.Rate.empty())
+            m.lblRate->SetCaption(f.Rate);
+        m.lblSpeed->SetCaption(f.Speed);
+    }
     Application->ProcessMessages();
     if (gPendingMessagesHook)
         gPendingMessagesHook();

@@ -48,8 +48,11 @@ void SelectLastLogLine();
 // enabled, and (unless the ratio is figured per chunk) the ratio at 100 %.
 void LoopStart(TTaskKind Kind);
 // After every chunk: the figures, the window's pending messages, then the
-// stop request, which the result gives.
-bool ChunkStep(std::int64_t Done, std::int64_t Total, std::int64_t Packed, TTaskKind Kind);
+// stop request, which the result gives. The figures are written for the
+// first and the last chunk and otherwise at most ten times a second, so that
+// repainting them does not slow a fast task; the messages and the stop
+// request are handled after every chunk.
+bool ChunkStep(std::int64_t Done, std::int64_t Total, std::int64_t Packed, TTaskKind Kind, bool Last);
 // Stop off, navigation on: back to idle (the task line reset by the caller).
 void LeaveBusy();
 

@@ -137,3 +137,19 @@ TEST_F(TaskFixture, BusyWhileTheLoopRuns)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testutil;
+
+TEST_F(TaskFixture, TheFiguresOfTheFirstAndTheLastChunkAreAlwaysShown)
+{
+    std::vector<int> positions;
+    OnStep = [&](int) { positions.push_back(Main().ProgressBar1->Position()); };
+    Encrypt(TOutputKind::Plain, kit::Pattern(100000), Work("o.kre"));
+    ASSERT_EQ(positions.size(), 4u);  // the window's messages after every chunk
+    EXPECT_EQ(positions.front(), 32);  // 32767 * 100 div 100000
+    EXPECT_EQ(positions.back(), 100);
+}
+
+}  // namespace
