@@ -5,11 +5,17 @@
 #include "TaskKit.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+extern char** environ;
 
 namespace {
 
@@ -71,9 +77,11 @@ TEST_F(TaskFixture, OneFileUnderTwoNamesIsRefused)
         SCOPED_TRACE(out);
         for (TOutputKind k : {TOutputKind::Plain, TOutputKind::Compressed, TOutputKind::Sfx, TOutputKind::CompressedSfx}) {
             Seam->QueueBox(mrOk);
+            Main().SetActiveControl(Main().edtPassword);
             RunEncryptTask(k, Work("a"), out);
             EXPECT_EQ(BoxTexts().back(), "Input and output must not be the same !");
             EXPECT_EQ(Seam->Calls.back().Box, TBoxKind::Plain);
+            EXPECT_EQ(Main().ActiveControl(), Main().edtEncOutput);
         }
     }
     std::filesystem::create_directory(Work("x"));
@@ -92,9 +100,11 @@ TEST_F(TaskFixture, OneFileUnderTwoNamesIsRefused)
     TempDir d;
     WriteBytes(d / "c.kre", c);
     ASSERT_EQ(::link((d / "c.kre").c_str(), (d / "alias.kre").c_str()), 0);
+    Main().btnDecrypt->Click();  // where the Start button runs a decryption
     Seam->QueueBox(mrOk);
     Decrypt(d / "c.kre", d.Path());
     EXPECT_EQ(BoxTexts().back(), "Input and output must not be the same !");
+    EXPECT_EQ(Main().ActiveControl(), Main().edtDecOutput);
     EXPECT_EQ(ReadBytes(d / "c.kre"), c);
     EXPECT_TRUE(Log().empty());
 }
@@ -197,26 +207,72 @@ TEST_F(TaskFixture, ATooLargeCompressedInputIsRefusedBeforeAnyOutput)
     EXPECT_TRUE(Log().empty());
 }
 
-// A disk that fills up: the task runs in a child whose file-size limit is
-// below what the output needs (SIGXFSZ ignored, so the write fails with EFBIG).
+// A disk that fills up: the task runs in a child (this test program again,
+// with its own window and display connection) whose file-size limit is below
+// what the output needs; SIGXFSZ is ignored, so the write fails with EFBIG.
 // The child's exit code carries the checks that failed, one bit each.
-int InChildWithFileLimit(rlim_t Limit, const std::function<int()>& Task)
+constexpr const char* ChildTask = "KR_FULL_DISK_TASK";
+constexpr int ChildRan = 64;  // set by a child that ran its task
+
+int InChildWithFileLimit(rlim_t Limit, const std::string& Task)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit rl{Limit, Limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        int code = 100;
-        try {
-            code = Task();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back(std::string(ChildTask) + "=" + Task);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=TaskFixture.FullDiskChildSide";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    // Both the limit and the ignored signal pass to the child.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit low = old;
+    low.rlim_cur = Limit;
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    if (r != 0)
+        return 300;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+// The child's side: "<e|d> <kind> <input> <output> <path the box names>".
+TEST_F(TaskFixture, FullDiskChildSide)
+{
+    const char* task = std::getenv(ChildTask);
+    if (!task)
+        GTEST_SKIP() << "runs only as the child of AFullDiskEndsTheTaskAndLosesNothing";
+    std::istringstream words(task);
+    std::string what, input, output, named;
+    int kind = 0;
+    words >> what >> kind >> input >> output >> named;
+    OptEncWipeInput = OptDecWipeInput = true;
+    Seam->QueueBox(mrYes);
+    Seam->QueueBox(mrOk);
+    SetPassword("secret");
+    if (what == "e")
+        RunEncryptTask(static_cast<TOutputKind>(kind), input, output);
+    else
+        KR_DecryptFile(input, output);
+    int b = 0;
+    const std::vector<std::string> boxes = BoxTexts();
+    if (boxes.size() != 2 || boxes[1].find(named) == std::string::npos ||
+        boxes[1].find("File too large") == std::string::npos)
+        b |= 1;
+    if (LastLog() != (what == "e" ? "Encryption FAILED >> " : "Decryption FAILED >> ") + input)
+        b |= 2;
+    if (Main().btnStop->Enabled() || !Main().btnEncrypt->Enabled() || TaskCipher)
+        b |= 4;
+    std::fflush(stdout);
+    ::_exit(b | ChildRan);
 }
 
 TEST_F(TaskFixture, AFullDiskEndsTheTaskAndLosesNothing)
@@ -231,54 +287,23 @@ TEST_F(TaskFixture, AFullDiskEndsTheTaskAndLosesNothing)
     for (TOutputKind k : {TOutputKind::Plain, TOutputKind::Compressed, TOutputKind::Sfx}) {
         WriteBytes(Work("input.bin"), input);
         WriteText(Work("o.out"), Older);
-        const int bits = InChildWithFileLimit(100000, [&] {
-            OptEncWipeInput = true;
-            Seam->QueueBox(mrYes);
-            Seam->QueueBox(mrOk);
-            SetPassword("secret");
-            RunEncryptTask(k, Work("input.bin"), Work("o.out"));
-            int b = 0;
-            const std::vector<std::string> boxes = BoxTexts();
-            if (boxes.size() != 2 || boxes[1].find(Work("o.out")) == std::string::npos ||
-                boxes[1].find("File too large") == std::string::npos)
-                b |= 1;
-            if (LastLog() != "Encryption FAILED >> " + Work("input.bin"))
-                b |= 2;
-            if (Main().btnStop->Enabled() || !Main().btnEncrypt->Enabled() || TaskCipher)
-                b |= 4;
-            return b;
-        });
-        EXPECT_EQ(bits, 0) << static_cast<int>(k);
+        const int bits = InChildWithFileLimit(
+            100000, "e " + std::to_string(static_cast<int>(k)) + " " + Work("input.bin") + " " + Work("o.out") + " " + Work("o.out"));
+        EXPECT_EQ(bits, ChildRan) << static_cast<int>(k);
         EXPECT_EQ(ReadBytes(Work("input.bin")), input);  // not wiped
         EXPECT_EQ(ReadText(Work("o.out")), Older);
         EXPECT_EQ(FolderNames(Files.Path()), (std::vector<std::string>{"input.bin", "o.out"}));
     }
-
     for (TOutputKind k : {TOutputKind::Plain, TOutputKind::Compressed}) {
+        Seam->QueueBox(mrYes);  // c.kre exists from the round before
         Encrypt(k, input, Work("c.kre"));
         TempDir into;
         WriteText(into / "input.bin", Older);
-        const int bits = InChildWithFileLimit(100000, [&] {
-            OptDecWipeInput = true;
-            Seam->QueueBox(mrYes);
-            Seam->QueueBox(mrOk);
-            Decrypt(Work("c.kre"), into.Path());
-            int b = 0;
-            const std::vector<std::string> boxes = BoxTexts();
-            if (boxes.size() < 2 || boxes.back().find(into / "input.bin") == std::string::npos ||
-                boxes.back().find("File too large") == std::string::npos)
-                b |= 1;
-            if (LastLog() != "Decryption FAILED >> " + Work("c.kre"))
-                b |= 2;
-            if (Main().btnStop->Enabled() || !Main().btnEncrypt->Enabled() || TaskCipher)
-                b |= 4;
-            return b;
-        });
-        EXPECT_EQ(bits, 0) << static_cast<int>(k);
+        const int bits = InChildWithFileLimit(100000, "d 0 " + Work("c.kre") + " " + into.Path() + " " + (into / "input.bin"));
+        EXPECT_EQ(bits, ChildRan) << static_cast<int>(k);
         EXPECT_TRUE(FileExists(Work("c.kre")));
         EXPECT_EQ(ReadText(into / "input.bin"), Older);
         EXPECT_EQ(FolderNames(into.Path()), std::vector<std::string>{"input.bin"});
-        Seam->QueueBox(mrYes);
     }
 }
 
