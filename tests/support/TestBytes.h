@@ -29,11 +29,12 @@ inline Bytes Counting(std::size_t N, std::uint8_t Seed = 11)
     return b;
 }
 
-// Bytes that no zlib stream could make smaller (xorshift32, fixed start).
-inline Bytes Noise(std::size_t N)
+// Bytes that no zlib stream could make smaller (xorshift32 from Seed; the
+// same Seed gives the same bytes).
+inline Bytes Noise(std::size_t N, std::uint32_t Seed = 2463534242u)
 {
     Bytes b(N);
-    std::uint32_t x = 2463534242u;
+    std::uint32_t x = Seed;
     for (auto& v : b) {
         x ^= x << 13;
         x ^= x >> 17;
