@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -35,7 +36,9 @@ TEST_F(StartWithTasks, TheTwoOptionsChooseWhatIsWritten)
         const Bytes written = ReadBytes(Work(r.output));
         const std::size_t at = r.selfExtract ? module.size() : 0;
         ASSERT_GT(written.size(), at + kre::HeaderSize) << r.output;
-        EXPECT_EQ(r.selfExtract, std::equal(module.begin(), module.end(), written.begin())) << r.output;
+        const bool startsWithModule =
+            written.size() >= module.size() && std::equal(module.begin(), module.end(), written.begin());
+        EXPECT_EQ(r.selfExtract, startsWithModule) << r.output;
         kre::THeaderBytes h{};
         std::copy_n(written.begin() + static_cast<std::ptrdiff_t>(at), h.size(), h.begin());
         const TContainerHeader header = TContainerHeader::FromBytes(h);
