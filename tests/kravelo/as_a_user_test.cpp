@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -163,7 +164,15 @@ protected:
             if (!App->Running())
                 return true;
             if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(1)) {
-                Click(ExitButton);
+                // A slow exit (a sanitizer build) can take the window away
+                // between the test and the click: that click then fails
+                // harmlessly.
+                try {
+                    Click(ExitButton);
+                } catch (const std::exception&) {
+                    if (App->Running())
+                        throw;
+                }
                 last = std::chrono::steady_clock::now();
             }
             return false;

@@ -10,6 +10,7 @@
 #include "Interaction.h"
 #include "Main.h"
 #include "ProgramFolder.h"
+#include "SeamCalls.h"
 #include "TempDir.h"
 #include "Variabile.h"
 
@@ -96,14 +97,7 @@ protected:
     TMainForm& Main() { return *MainForm; }
 
     // The texts of the message boxes the seam was asked to show.
-    std::vector<std::string> BoxTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const TInteractionCall& c : Seam->Calls)
-            if (c.Kind == TCallKind::Box)
-                texts.push_back(c.Text);
-        return texts;
-    }
+    std::vector<std::string> BoxTexts() const { return testutil::BoxTextsOf(*Seam); }
 
     TempDir Folder;  // the program's folder
     std::unique_ptr<TScriptedInteraction> Seam;
