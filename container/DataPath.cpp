@@ -1,5 +1,7 @@
 #include "DataPath.h"
 
+#include "SysUtils.h"
+
 #include <algorithm>
 #include <iterator>
 #include <vector>
@@ -33,6 +35,33 @@ private:
     bool FShort = false;
 };
 
+// One plain call's bytes: read whole into memory, run through the cipher in
+// place and written in one piece. The cipher's own stream calls move the same
+// bytes in pieces of KRconst::StreamPieceSize, a whole number of blocks for
+// every cipher, so one buffer call leaves the same bytes and the same chain;
+// doing it here saves three reads and writes in four. The plain text is wiped
+// when the path ends.
+class TCallBuffer {
+public:
+    TCallBuffer() : FBytes(static_cast<std::size_t>(ChunkSize)) {}
+    ~TCallBuffer() { SecureZero(FBytes.data(), FBytes.size()); }
+    TCallBuffer(const TCallBuffer&) = delete;
+    TCallBuffer& operator=(const TCallBuffer&) = delete;
+
+    std::uint8_t* Data() { return FBytes.data(); }
+    // Up to Count bytes (Count <= ChunkSize); fewer only at the source's end.
+    std::int32_t Read(TStream& Source, std::int32_t Count)
+    {
+        const std::int32_t n = Source.Read(FBytes.data(), Count);
+        return n < 0 ? 0 : n;
+    }
+    // False when the destination took fewer than Count bytes (a full disk).
+    bool Write(TStream& Dest, std::int32_t Count) { return Count == 0 || Dest.Write(FBytes.data(), Count) == Count; }
+
+private:
+    std::vector<std::uint8_t> FBytes;
+};
+
 TDataOutcome Fail(TDataResult Result, const TChunkStep& Step) { return {Result, Step}; }
 
 // The callback's answer for Step; a path without one never stops.
@@ -49,12 +78,14 @@ const char* DataResultName(TDataResult Result)
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk)
 {
-    TWriteCheck out(Dest);
+    TCallBuffer call;
     TChunkStep step;
     std::int32_t n;
     do {
-        n = Cipher.EncryptFromStream(&Source, &out, ChunkSize);
-        if (out.Short())
+        n = call.Read(Source, ChunkSize);
+        if (n > 0)
+            Cipher.EncryptBuffer(call.Data(), call.Data(), n);
+        if (!call.Write(Dest, n))
             return Fail(TDataResult::ShortWrite, step);
         step.Done += n;
         ++step.Count;
@@ -99,13 +130,15 @@ TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
 TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Size,
                           const TChunkCallback& OnChunk)
 {
-    TWriteCheck out(Dest);
+    TCallBuffer call;
     TChunkStep step;
     std::int32_t n;
     do {
         const auto want = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, ChunkSize));
-        n = Cipher.DecryptFromStream(&Source, &out, want);
-        if (out.Short())
+        n = call.Read(Source, want);
+        if (n > 0)
+            Cipher.DecryptBuffer(call.Data(), call.Data(), n);
+        if (!call.Write(Dest, n))
             return Fail(TDataResult::ShortWrite, step);
         if (n != want)
             return Fail(TDataResult::ShortRead, step);
