@@ -35,32 +35,43 @@ private:
     bool FShort = false;
 };
 
-// One plain call's bytes: read whole into memory, run through the cipher in
-// place and written in one piece. The cipher's own stream calls move the same
-// bytes in pieces of KRconst::StreamPieceSize, a whole number of blocks for
-// every cipher, so one buffer call leaves the same bytes and the same chain;
-// doing it here saves three reads and writes in four. The plain text is wiped
+// Plain bytes in memory, read from a source and written to a destination in
+// large pieces, run through the cipher in place in between. The cipher's own
+// stream calls move a call's bytes in pieces of KRconst::StreamPieceSize, a
+// whole number of blocks for every cipher, so one buffer call over the same
+// bytes leaves the same bytes and the same chain. The plain text is wiped
 // when the path ends.
-class TCallBuffer {
+class TPlainBuffer {
 public:
-    TCallBuffer() : FBytes(static_cast<std::size_t>(ChunkSize)) {}
-    ~TCallBuffer() { SecureZero(FBytes.data(), FBytes.size()); }
-    TCallBuffer(const TCallBuffer&) = delete;
-    TCallBuffer& operator=(const TCallBuffer&) = delete;
+    explicit TPlainBuffer(std::int32_t Size) : FBytes(static_cast<std::size_t>(Size)) {}
+    ~TPlainBuffer() { SecureZero(FBytes.data(), FBytes.size()); }
+    TPlainBuffer(const TPlainBuffer&) = delete;
+    TPlainBuffer& operator=(const TPlainBuffer&) = delete;
 
-    std::uint8_t* Data() { return FBytes.data(); }
-    // Up to Count bytes (Count <= ChunkSize); fewer only at the source's end.
+    std::uint8_t* At(std::int32_t Offset) { return FBytes.data() + Offset; }
+    // Up to Count bytes from the start; fewer only at the source's end.
     std::int32_t Read(TStream& Source, std::int32_t Count)
     {
         const std::int32_t n = Source.Read(FBytes.data(), Count);
         return n < 0 ? 0 : n;
     }
-    // False when the destination took fewer than Count bytes (a full disk).
-    bool Write(TStream& Dest, std::int32_t Count) { return Count == 0 || Dest.Write(FBytes.data(), Count) == Count; }
+    // The first Count bytes; the count the destination took.
+    std::int32_t Write(TStream& Dest, std::int32_t Count)
+    {
+        if (Count == 0)
+            return 0;
+        const std::int32_t n = Dest.Write(FBytes.data(), Count);
+        return n < 0 ? 0 : n;
+    }
 
 private:
     std::vector<std::uint8_t> FBytes;
 };
+
+// The plain reader's calls move in blocks of this many: one read and one
+// write for all of them, which costs the system far less per byte than a
+// read and a write of 32767 bytes each.
+constexpr std::int32_t CallsPerBlock = 8;
 
 TDataOutcome Fail(TDataResult Result, const TChunkStep& Step) { return {Result, Step}; }
 
@@ -78,14 +89,14 @@ const char* DataResultName(TDataResult Result)
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk)
 {
-    TCallBuffer call;
+    TPlainBuffer call(ChunkSize);
     TChunkStep step;
     std::int32_t n;
     do {
         n = call.Read(Source, ChunkSize);
         if (n > 0)
-            Cipher.EncryptBuffer(call.Data(), call.Data(), n);
-        if (!call.Write(Dest, n))
+            Cipher.EncryptBuffer(call.At(0), call.At(0), n);
+        if (call.Write(Dest, n) != n)
             return Fail(TDataResult::ShortWrite, step);
         step.Done += n;
         ++step.Count;
@@ -130,25 +141,55 @@ TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
 TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Size,
                           const TChunkCallback& OnChunk)
 {
-    TCallBuffer call;
+    TPlainBuffer block(CallsPerBlock * ChunkSize);
     TChunkStep step;
-    std::int32_t n;
-    do {
-        const auto want = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, ChunkSize));
-        n = call.Read(Source, want);
-        if (n > 0)
-            Cipher.DecryptBuffer(call.Data(), call.Data(), n);
-        if (!call.Write(Dest, n))
-            return Fail(TDataResult::ShortWrite, step);
-        if (n != want)
-            return Fail(TDataResult::ShortRead, step);
-        step.Done += n;
-        ++step.Count;
-        step.Last = n != ChunkSize;
-        if (Report(OnChunk, step))
-            return {TDataResult::Stopped, step};
-    } while (!step.Last);
-    return {TDataResult::Done, step};
+    for (;;) {
+        // The block's calls: min(ChunkSize, bytes left) each, never a byte
+        // past the region.
+        const TChunkStep first = step;
+        const auto want = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, CallsPerBlock * ChunkSize));
+        const std::int32_t got = block.Read(Source, want);
+        // Figures and end in the block after each call, for a write that
+        // falls short.
+        TChunkStep after[CallsPerBlock];
+        std::int32_t end[CallsPerBlock];
+        std::int32_t calls = 0, at = 0;
+        TDataResult result = TDataResult::Done;
+        for (bool more = true; more;) {
+            const auto callWant = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, ChunkSize));
+            const std::int32_t n = std::min(callWant, got - at);
+            if (n > 0)
+                Cipher.DecryptBuffer(block.At(at), block.At(at), n);
+            at += n;
+            if (n != callWant) {
+                // The short call's bytes are written like any other.
+                result = TDataResult::ShortRead;
+                break;
+            }
+            step.Done += n;
+            ++step.Count;
+            step.Last = n != ChunkSize;
+            after[calls] = step;
+            end[calls++] = at;
+            if (Report(OnChunk, step))
+                result = TDataResult::Stopped;
+            more = result == TDataResult::Done && !step.Last && calls < CallsPerBlock;
+        }
+        if (at < got)
+            Source.Seek(at - got, TSeekOrigin::soCurrent);  // a stop leaves the source after its call
+        const std::int32_t put = block.Write(Dest, at);
+        if (put != at) {
+            // The figures of the calls the destination took whole.
+            TChunkStep whole = first;
+            for (std::int32_t k = 0; k < calls && end[k] <= put; ++k)
+                whole = after[k];
+            return Fail(TDataResult::ShortWrite, whole);
+        }
+        if (result != TDataResult::Done)
+            return {result, step};
+        if (step.Last)
+            return {TDataResult::Done, step};
+    }
 }
 
 TDataOutcome DecryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, const TChunkTable& Table,

@@ -63,7 +63,12 @@ bool TPendingFile::Commit()
         return false;
     }
     FTemp.clear();
-    kr::FlushFolder(ExtractFilePath(FTarget));
+    // The rename of flushed data is made lasting too. A new name's data is
+    // left to the system's own write-back, and so is the name: flushing the
+    // folder alone would make lasting a name whose data may not be there yet,
+    // and its journal commit waits on every file written before it.
+    if (replaces)
+        kr::FlushFolder(ExtractFilePath(FTarget));
     return true;
 }
 

@@ -24,9 +24,9 @@ public:
     const std::string& Target() const { return FTarget; }
 
     // Closes the file and moves it onto the target's name, replacing a file
-    // there (whose replacement is flushed to the disk first), then flushes
-    // the folder. False
-    // when any step fails: the new file is removed and the target unchanged.
+    // there (whose replacement is flushed to the disk first, and the folder
+    // after the move). False when any step fails: the new file is removed and
+    // the target unchanged.
     bool Commit();
     // Closes and removes the new file; the target stays as it was.
     void Discard();
