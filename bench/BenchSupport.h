@@ -2,7 +2,8 @@
 // Shared pieces of the benchmark: our cipher in a mode over calls of 32767
 // bytes (as the file tasks make them), and a peer over the same buffer.
 // Names follow "<Cipher>/<impl>/<mode>"; main.cpp prints MB/s and the
-// ratio ours/best-peer in CBC for each cipher after the run.
+// ratio ours/best-peer in CBC for each cipher after the run, and the AES
+// figures against the peers that use the processor's AES instructions.
 #include "KRcrypt.h"
 
 #include <benchmark/benchmark.h>
@@ -40,41 +41,68 @@ inline const char* ModeName(TKR_ciphermode m)
     return "?";
 }
 
-// Ours: key from a password (the programs' path), then EncryptBuffer in
-// calls of 32767 bytes.
-inline void RegisterOurs(const std::string& name, const TKR_cipherclass& cls)
+// How one of ours is measured: under which implementation name, whether the
+// decrypting side is measured too ("<MODE>-dec"), and what to do around
+// keying (a kernel switch, say).
+struct OursOptions {
+    std::string Impl = "ours";
+    bool Decrypt = false;
+    std::function<void(TKR_cipher&)> Key = [](TKR_cipher& C) { C.SetupKeyFromPassword("benchmark password"); };
+};
+
+// Ours: key from a password (the programs' path), then EncryptBuffer (or
+// DecryptBuffer) in calls of 32767 bytes.
+inline void RegisterOurs(const std::string& name, const TKR_cipherclass& cls, const OursOptions& o = {})
 {
-    for (TKR_ciphermode m : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB}) {
-        benchmark::RegisterBenchmark((name + "/ours/" + ModeName(m)).c_str(), [&cls, m](benchmark::State& st) {
-            std::unique_ptr<TKR_cipher> c(cls.Create(nullptr));
-            static_cast<TKR_blockcipher*>(c.get())->CipherMode = m;
-            c->SetupKeyFromPassword("benchmark password");
-            auto& buf = Buffer();
-            // 8-bit CFB costs one block per byte: measure it over fewer calls.
-            const std::int32_t calls = m == cmCFB8bit ? 2 : kCalls;
-            for (auto _ : st) {
-                for (std::int32_t k = 0; k < calls; ++k)
-                    c->EncryptBuffer(buf.data() + k * kCall, buf.data() + k * kCall, kCall);
-                benchmark::ClobberMemory();
-            }
-            st.SetBytesProcessed(st.iterations() * std::int64_t{kCall} * calls);
-        });
+    for (bool decrypt : {false, true}) {
+        if (decrypt && !o.Decrypt)
+            continue;
+        for (TKR_ciphermode m : {cmCBC, cmCFB8bit, cmCFBblock, cmOFB}) {
+            if (decrypt && m == cmOFB)
+                continue;  // the same routine both ways
+            const std::string title = name + "/" + o.Impl + "/" + ModeName(m) + (decrypt ? "-dec" : "");
+            benchmark::RegisterBenchmark(title.c_str(), [&cls, m, o, decrypt](benchmark::State& st) {
+                std::unique_ptr<TKR_cipher> c(cls.Create(nullptr));
+                static_cast<TKR_blockcipher*>(c.get())->CipherMode = m;
+                o.Key(*c);
+                auto& buf = Buffer();
+                // 8-bit CFB costs one block per byte: measure it over fewer calls.
+                const std::int32_t calls = m == cmCFB8bit ? 2 : kCalls;
+                for (auto _ : st) {
+                    for (std::int32_t k = 0; k < calls; ++k) {
+                        std::uint8_t* p = buf.data() + k * kCall;
+                        decrypt ? c->DecryptBuffer(p, p, kCall) : c->EncryptBuffer(p, p, kCall);
+                    }
+                    benchmark::ClobberMemory();
+                }
+                st.SetBytesProcessed(st.iterations() * std::int64_t{kCall} * calls);
+            });
+        }
     }
 }
 
-// A peer: Encrypt(buffer, size) over the whole buffer in CBC, keyed once.
-inline void RegisterPeer(const std::string& name, const std::string& impl,
-                         std::function<std::function<void(std::uint8_t*, std::size_t)>()> makeEncryptor)
+using Encryptor = std::function<void(std::uint8_t*, std::size_t)>;
+
+// A peer in one mode ("CBC", "CBC-dec", ...): Run(buffer, size) over the
+// whole buffer, keyed once.
+inline void RegisterPeerMode(const std::string& name, const std::string& impl, const std::string& mode,
+                             std::function<Encryptor()> make)
 {
-    benchmark::RegisterBenchmark((name + "/" + impl + "/CBC").c_str(), [makeEncryptor](benchmark::State& st) {
-        auto enc = makeEncryptor();
+    benchmark::RegisterBenchmark((name + "/" + impl + "/" + mode).c_str(), [make](benchmark::State& st) {
+        auto run = make();
         auto& buf = Buffer();
         for (auto _ : st) {
-            enc(buf.data(), buf.size());
+            run(buf.data(), buf.size());
             benchmark::ClobberMemory();
         }
         st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(buf.size()));
     });
+}
+
+// A peer in CBC encryption.
+inline void RegisterPeer(const std::string& name, const std::string& impl, std::function<Encryptor()> make)
+{
+    RegisterPeerMode(name, impl, "CBC", std::move(make));
 }
 
 // Each bench file registers its benchmarks from a static initialiser, e.g.

@@ -208,7 +208,7 @@ constexpr KatEntry KnownAnswerRows[2] = {
      {0x01, 0xA1, 0xD6, 0xD0, 0x39, 0x77, 0x67, 0x42},
      {0x59, 0xC6, 0x82, 0x45, 0xEB, 0x05, 0x28, 0x2B}},
 };
-struct BlowfishKernel : krmodes::BigHalvesKernel<TKR_blowfish> {
+struct BlowfishKernel : KRmodes::BigHalvesKernel<TKR_blowfish> {
     using BigHalvesKernel::BigHalvesKernel;
 
     // F(x) = ((S1[a] + S2[b]) xor S3[c]) + S4[d], a the most significant byte.
@@ -247,36 +247,14 @@ struct BlowfishKernel : krmodes::BigHalvesKernel<TKR_blowfish> {
 };
 }  // namespace
 
-TKR_blowfish::TKR_blowfish(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
-{
-    UseModeLoops(krmodes::LoopsFor<BlowfishKernel>());
-    WipeSchedule();
-}
+TKR_blowfish::TKR_blowfish(TComponent* Owner) : TKR_fixedblockcipher(Owner, KRmodes::LoopsFor<BlowfishKernel>()) {}
 
-TKR_blowfish::~TKR_blowfish() { WipeSchedule(); }
-
-void TKR_blowfish::WipeSchedule() noexcept
+const TKR_modeloops& TKR_blowfish::ExpandKey(const std::uint8_t* Key, std::int32_t SizeInBits)
 {
-    SecureFill(SBoxes, sizeof SBoxes, 0xFF);
-    SecureFill(PArray, sizeof PArray, 0xFF);
-}
-
-void TKR_blowfish::WipeKey()
-{
-    WipeSchedule();
-    TKR_blockcipher::WipeKey();
-}
-
-void TKR_blowfish::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
-{
-    TKR_cipher::SetupKey(Key, SizeInBits, IV);
     const std::int32_t n = SizeInBits / 8;
-    if (n == 0) {
-        // 4 bits pass the size check but give no byte for the cyclic key step.
-        WipeKey();
+    if (n == 0)  // 4 bits pass the size check but give no byte for the cyclic key step
         throw Exception(KRconst::MsgInvalidKeySize);
-    }
-    const auto* key = static_cast<const std::uint8_t*>(Key);
+    const std::uint8_t* key = Key;
     std::memcpy(PArray, InitialP, sizeof PArray);
     std::memcpy(SBoxes, InitialS, sizeof SBoxes);
     // The key bytes are used cyclically, the first of each four the most significant.
@@ -301,19 +279,7 @@ void TKR_blowfish::SetupKey(const void* Key, std::int32_t SizeInBits, const void
             box[i] = b.L;
             box[i + 1] = b.R;
         }
-    SetupStartVector(IV);
-}
-
-void TKR_blowfish::EncryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    krmodes::RunEncrypt<BlowfishKernel>(*this, In, Out);
-}
-
-void TKR_blowfish::DecryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    krmodes::RunDecrypt<BlowfishKernel>(*this, In, Out);
+    return KRmodes::LoopsFor<BlowfishKernel>();
 }
 
 bool TKR_blowfish::RunKnownAnswerTest()

@@ -385,21 +385,21 @@ constexpr unsigned Byte(Word w, unsigned i) { return (w >> (24 - 8 * i)) & 0xFF;
 // RFC 2144 2.2: the three round-function types; I's byte a is its most
 // significant. The sums are regrouped (modulo 2^32 they commute) so that the
 // lookup of byte b, the slowest to extract, comes last into the result.
-inline Word F1(Word d, Word km, Word kr)
+inline Word F1(Word d, Word km, Word rk)
 {
-    const Word i = RotateLeft32(km + d, kr);
+    const Word i = kr::RotL32(km + d, rk);
     // ((S1[a] ^ S2[b]) - S3[c]) + S4[d]
     return (S[0][Byte(i, 0)] ^ S[1][Byte(i, 1)]) + (S[3][Byte(i, 3)] - S[2][Byte(i, 2)]);
 }
-inline Word F2(Word d, Word km, Word kr)
+inline Word F2(Word d, Word km, Word rk)
 {
-    const Word i = RotateLeft32(km ^ d, kr);
+    const Word i = kr::RotL32(km ^ d, rk);
     // ((S1[a] - S2[b]) + S3[c]) ^ S4[d]
     return ((S[0][Byte(i, 0)] + S[2][Byte(i, 2)]) - S[1][Byte(i, 1)]) ^ S[3][Byte(i, 3)];
 }
-inline Word F3(Word d, Word km, Word kr)
+inline Word F3(Word d, Word km, Word rk)
 {
-    const Word i = RotateLeft32(km - d, kr);
+    const Word i = kr::RotL32(km - d, rk);
     return ((S[0][Byte(i, 0)] + S[1][Byte(i, 1)]) ^ S[2][Byte(i, 2)]) - S[3][Byte(i, 3)];
 }
 
@@ -421,8 +421,8 @@ constexpr KatEntry KnownAnswerRows[3] = {
 // places each round, so two steps of three rounds cover six in place. The
 // round count (12 or 16) is fixed per kernel; keying picks the kernel.
 template <int Rounds>
-struct Cast128Kernel : krmodes::BigHalvesKernel<TKR_cast128> {
-    using krmodes::BigHalvesKernel<TKR_cast128>::BigHalvesKernel;
+struct Cast128Kernel : KRmodes::BigHalvesKernel<TKR_cast128> {
+    using KRmodes::BigHalvesKernel<TKR_cast128>::BigHalvesKernel;
 
     State Encrypt(const State& S) const
     {
@@ -479,30 +479,10 @@ struct Cast128Kernel : krmodes::BigHalvesKernel<TKR_cast128> {
 };
 }  // namespace
 
-TKR_cast128::TKR_cast128(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
-{
-    UseModeLoops(krmodes::LoopsFor<Cast128Kernel<16>>());
-    WipeSchedule();
-}
+TKR_cast128::TKR_cast128(TComponent* Owner) : TKR_fixedblockcipher(Owner, KRmodes::LoopsFor<Cast128Kernel<16>>()) {}
 
-TKR_cast128::~TKR_cast128() { WipeSchedule(); }
-
-void TKR_cast128::WipeSchedule() noexcept
+const TKR_modeloops& TKR_cast128::ExpandKey(const std::uint8_t* Key, std::int32_t SizeInBits)
 {
-    SecureFill(MaskKeys, sizeof MaskKeys, 0xFF);
-    SecureFill(RotateKeys, sizeof RotateKeys, 0xFF);
-    RoundCount = 0;
-}
-
-void TKR_cast128::WipeKey()
-{
-    WipeSchedule();
-    TKR_blockcipher::WipeKey();
-}
-
-void TKR_cast128::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
-{
-    TKR_cipher::SetupKey(Key, SizeInBits, IV);
     const std::int32_t n = SizeInBits / 8;
     RoundCount = n <= 10 ? 12 : 16;  // RFC 2144 2.5
     std::uint8_t key[16] = {};
@@ -511,8 +491,8 @@ void TKR_cast128::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
     // RFC 2144 2.4: x0..xF is the key, z0..zF the working bytes; x and z are
     // each held as four big-endian words.
     Word x[4], z[4], k[32];
-    LoadBigEndianHalves(key, x[0], x[1]);
-    LoadBigEndianHalves(key + 8, x[2], x[3]);
+    for (int i = 0; i < 4; ++i)
+        x[i] = kr::LoadBE32(key + 4 * i);
     auto xb = [&x](unsigned i) { return Byte(x[i / 4], i % 4); };
     auto zb = [&z](unsigned i) { return Byte(z[i / 4], i % 4); };
     const Word* S5 = S[4];
@@ -562,26 +542,7 @@ void TKR_cast128::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
     SecureZero(x, sizeof x);
     SecureZero(z, sizeof z);
     SecureZero(key, sizeof key);
-    UseModeLoops(RoundCount > 12 ? krmodes::LoopsFor<Cast128Kernel<16>>() : krmodes::LoopsFor<Cast128Kernel<12>>());
-    SetupStartVector(IV);
-}
-
-void TKR_cast128::EncryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    if (RoundCount > 12)
-        krmodes::RunEncrypt<Cast128Kernel<16>>(*this, In, Out);
-    else
-        krmodes::RunEncrypt<Cast128Kernel<12>>(*this, In, Out);
-}
-
-void TKR_cast128::DecryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    if (RoundCount > 12)
-        krmodes::RunDecrypt<Cast128Kernel<16>>(*this, In, Out);
-    else
-        krmodes::RunDecrypt<Cast128Kernel<12>>(*this, In, Out);
+    return RoundCount > 12 ? KRmodes::LoopsFor<Cast128Kernel<16>>() : KRmodes::LoopsFor<Cast128Kernel<12>>();
 }
 
 bool TKR_cast128::RunKnownAnswerTest()

@@ -82,7 +82,7 @@ constexpr KatEntry kKnownAnswers[2] = {
 // N1 is the half that the last step left in b. Encryption takes the key
 // words K0..K7 three times, then K7..K0; decryption K0..K7 once, then K7..K0
 // three times.
-struct GostKernel : krmodes::LittleHalvesKernel<TKR_gost> {
+struct GostKernel : KRmodes::LittleHalvesKernel<TKR_gost> {
     using LittleHalvesKernel::LittleHalvesKernel;
     State Encrypt(const State& S) const
     {
@@ -105,45 +105,17 @@ struct GostKernel : krmodes::LittleHalvesKernel<TKR_gost> {
 };
 }  // namespace
 
-TKR_gost::TKR_gost(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+TKR_gost::TKR_gost(TComponent* Owner) : TKR_fixedblockcipher(Owner, KRmodes::LoopsFor<GostKernel>()) {}
+
+const TKR_modeloops& TKR_gost::ExpandKey(const std::uint8_t* Key, std::int32_t SizeInBits)
 {
-    UseModeLoops(krmodes::LoopsFor<GostKernel>());
-    WipeSchedule();
-}
-
-// The base destructors can no longer reach this class's WipeKey.
-TKR_gost::~TKR_gost() { WipeSchedule(); }
-
-void TKR_gost::WipeSchedule() noexcept { SecureZero(KeyWords, sizeof KeyWords); }
-
-void TKR_gost::WipeKey()
-{
-    WipeSchedule();
-    TKR_blockcipher::WipeKey();
-}
-
-void TKR_gost::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
-{
-    TKR_cipher::SetupKey(Key, SizeInBits, IV);
     std::uint8_t buffer[32] = {};
     if (SizeInBits >= 8)  // 4 bits hold no whole byte: the key is all zero
         std::memcpy(buffer, Key, static_cast<std::size_t>(SizeInBits / 8));
     for (int i = 0; i < 8; ++i)
-        KeyWords[i] = krmodes::LoadLittle32(buffer + 4 * i);
+        KeyWords[i] = kr::LoadLE32(buffer + 4 * i);
     SecureZero(buffer, sizeof buffer);
-    SetupStartVector(IV);
-}
-
-void TKR_gost::EncryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    krmodes::RunEncrypt<GostKernel>(*this, In, Out);
-}
-
-void TKR_gost::DecryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    krmodes::RunDecrypt<GostKernel>(*this, In, Out);
+    return KRmodes::LoopsFor<GostKernel>();
 }
 
 bool TKR_gost::RunKnownAnswerTest()

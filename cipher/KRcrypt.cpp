@@ -1,7 +1,6 @@
 #include "KRcrypt.h"
 
 #include "Base64.h"
-#include "KRmodes.h"
 #include "Sha1.h"
 
 #include <cstring>
@@ -49,12 +48,13 @@ bool BytesEqual(const void* A, const void* B, std::int32_t Len)
 
 // ---- TKR_cipher -------------------------------------------------------------
 
-// The class library's constructor wipes virtually; in C++ each concrete class
-// starts its key schedule as wiped (0xFF) itself, and this part clears KeyReady.
+// The class library's constructor wipes virtually; in C++ each concrete
+// class's key schedule starts wiped by itself (TKR_keyschedule), and this
+// part clears KeyReady.
 TKR_cipher::TKR_cipher(TComponent* Owner) : TComponent(Owner) { TKR_cipher::WipeKey(); }
 
-// Concrete destructors wipe their own schedule (virtual calls no longer reach
-// them here); this clears what is left.
+// A concrete schedule wipes itself when destroyed (virtual calls no longer
+// reach it here); this clears what is left.
 TKR_cipher::~TKR_cipher()
 {
     if (KeyReady)
@@ -145,45 +145,8 @@ std::string TKR_cipher::DecryptText(const std::string& S)
 
 // ---- TKR_blockcipher --------------------------------------------------------
 
-namespace {
-// The loops of a class that installs none of its own: through the virtual
-// block operations, on blocks of up to 32 bytes.
-struct VirtualKernel {
-    struct State {
-        std::uint8_t B[32];
-    };
-    static constexpr std::size_t MaxBytes = 32;
-    TKR_blockcipher& C;
-    std::size_t n;
-    explicit VirtualKernel(TKR_blockcipher& Object) : C(Object), n(static_cast<std::size_t>(Object.BlockBytes)) {}
-    std::size_t Size() const { return n; }
-    State Load(const std::uint8_t* P) const
-    {
-        State s{};
-        std::memcpy(s.B, P, n);
-        return s;
-    }
-    void Store(std::uint8_t* P, const State& S) const { std::memcpy(P, S.B, n); }
-    static State Xor(State A, const State& B)
-    {
-        XorInto(A.B, B.B, sizeof A.B);
-        return A;
-    }
-    State Encrypt(State S) const
-    {
-        C.EncryptBlock(S.B, S.B);
-        return S;
-    }
-    State Decrypt(State S) const
-    {
-        C.DecryptBlock(S.B, S.B);
-        return S;
-    }
-};
-}  // namespace
-
-TKR_blockcipher::TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits)
-    : TKR_cipher(Owner), ModeLoops(&krmodes::LoopsFor<VirtualKernel>())
+TKR_blockcipher::TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits, const TKR_modeloops& Loops)
+    : TKR_cipher(Owner), ModeLoops(&Loops)
 {
     BlockBytes = BlockSizeBits / 8;
     const auto n = static_cast<std::size_t>(BlockBytes);
@@ -302,8 +265,8 @@ void TKR_blockcipher::Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32
 }
 
 // The six block-wise routines share this frame: check the key, run the
-// cipher's loop over the full blocks, then the tail rule.
-void TKR_blockcipher::Blockwise(TKR_modeloops::Loop Loop, const void* In, void* Out, std::int32_t Size)
+// cipher's loop over the whole blocks, then the tail rule.
+void TKR_blockcipher::RunBlockMode(TKR_modeloops::Loop Loop, const void* In, void* Out, std::int32_t Size)
 {
     CheckKeyed();
     if (Size <= 0)
@@ -317,18 +280,18 @@ void TKR_blockcipher::Blockwise(TKR_modeloops::Loop Loop, const void* In, void* 
         Tail(in + whole, out + whole, Size - whole);
 }
 
-void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->CbcEncrypt, In, Out, Size); }
-void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->CbcDecrypt, In, Out, Size); }
+void TKR_blockcipher::CbcEncrypt(const void* In, void* Out, std::int32_t Size) { RunBlockMode(ModeLoops->CbcEncrypt, In, Out, Size); }
+void TKR_blockcipher::CbcDecrypt(const void* In, void* Out, std::int32_t Size) { RunBlockMode(ModeLoops->CbcDecrypt, In, Out, Size); }
 void TKR_blockcipher::CfbBlockEncrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(ModeLoops->CfbBlockEncrypt, In, Out, Size);
+    RunBlockMode(ModeLoops->CfbBlockEncrypt, In, Out, Size);
 }
 void TKR_blockcipher::CfbBlockDecrypt(const void* In, void* Out, std::int32_t Size)
 {
-    Blockwise(ModeLoops->CfbBlockDecrypt, In, Out, Size);
+    RunBlockMode(ModeLoops->CfbBlockDecrypt, In, Out, Size);
 }
-void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->Ofb, In, Out, Size); }
-void TKR_blockcipher::OfbDecrypt(const void* In, void* Out, std::int32_t Size) { Blockwise(ModeLoops->Ofb, In, Out, Size); }
+void TKR_blockcipher::OfbEncrypt(const void* In, void* Out, std::int32_t Size) { RunBlockMode(ModeLoops->Ofb, In, Out, Size); }
+void TKR_blockcipher::OfbDecrypt(const void* In, void* Out, std::int32_t Size) { RunBlockMode(ModeLoops->Ofb, In, Out, Size); }
 
 void TKR_blockcipher::Cfb8Encrypt(const void* In, void* Out, std::int32_t Size)
 {

@@ -62,39 +62,6 @@ void XorInto(void* Dest, const void* Src, std::int32_t Len);
 // Compares every byte, no early exit; true for Len 0.
 bool BytesEqual(const void* A, const void* B, std::int32_t Len);
 
-inline std::uint16_t RotateLeft16(std::uint16_t Value, unsigned Shift)
-{
-    Shift &= 15;
-    return static_cast<std::uint16_t>((Value << Shift) | (Value >> ((16 - Shift) & 15)));
-}
-inline std::uint16_t RotateRight16(std::uint16_t Value, unsigned Shift)
-{
-    Shift &= 15;
-    return static_cast<std::uint16_t>((Value >> Shift) | (Value << ((16 - Shift) & 15)));
-}
-inline std::uint32_t RotateLeft32(std::uint32_t Value, unsigned Shift)
-{
-    Shift &= 31;
-    return (Value << Shift) | (Value >> ((32 - Shift) & 31));
-}
-inline std::uint32_t SwapByteOrder32(std::uint32_t Value) { return __builtin_bswap32(Value); }
-// A 64-bit block as two big-endian halves, L from bytes 0-3 and R from 4-7
-// (Blowfish, CAST-128). One 8-byte access each way: the chaining modes move
-// the block with 8-byte copies right before and after, and a copy that spans
-// two 4-byte stores cannot be forwarded from them.
-inline void LoadBigEndianHalves(const void* P, std::uint32_t& L, std::uint32_t& R)
-{
-    std::uint64_t v;
-    std::memcpy(&v, P, 8);
-    L = SwapByteOrder32(static_cast<std::uint32_t>(v));
-    R = SwapByteOrder32(static_cast<std::uint32_t>(v >> 32));
-}
-inline void StoreBigEndianHalves(void* P, std::uint32_t L, std::uint32_t R)
-{
-    const std::uint64_t v = SwapByteOrder32(L) | static_cast<std::uint64_t>(SwapByteOrder32(R)) << 32;
-    std::memcpy(P, &v, 8);
-}
-
 // ---- TKR_cipher -------------------------------------------------------------
 
 class TKR_cipher : public TComponent {
@@ -138,15 +105,19 @@ class TKR_blockcipher;
 // 8-bit CFB) on from ChainVector and leaves ChainVector and ScratchBlock as
 // the block-by-block steps would; the keyed check, the choice of mode and the
 // partial-block tail stay with TKR_blockcipher.
+// EncryptBlock and DecryptBlock are one raw block through the same kernel.
 struct TKR_modeloops {
     using Loop = void (*)(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count);
+    using Block = void (*)(TKR_blockcipher& C, const void* In, void* Out);
     Loop CbcEncrypt, CbcDecrypt, CfbBlockEncrypt, CfbBlockDecrypt, Ofb, Cfb8Encrypt, Cfb8Decrypt;
+    Block EncryptBlock, DecryptBlock;
 };
 
 class TKR_blockcipher : public TKR_cipher {
 public:
-    // BlockSizeBits is the concrete class's QueryBlockSize (fixed at construction).
-    TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits);
+    // BlockSizeBits is the concrete class's QueryBlockSize (fixed at
+    // construction); Loops are those of its kernel until keying picks one.
+    TKR_blockcipher(TComponent* Owner, std::int32_t BlockSizeBits, const TKR_modeloops& Loops);
     ~TKR_blockcipher() override;
 
     std::int32_t QueryBlockSize() const { return ClassType().BlockSize; }
@@ -218,15 +189,16 @@ protected:
         return ok;
     }
 
-    // A concrete class installs its loops in its constructor (or when keying
-    // picks a kernel); until then the loops go through the virtual
-    // EncryptBlock and DecryptBlock.
+    // Keying may pick another kernel (a round count, processor instructions).
     void UseModeLoops(const TKR_modeloops& Loops) { ModeLoops = &Loops; }
+    const TKR_modeloops& ModeLoopsInUse() const { return *ModeLoops; }
 
 private:
     const TKR_modeloops* ModeLoops;
     void ReleaseBuffers() noexcept;
-    void Blockwise(TKR_modeloops::Loop Loop, const void* In, void* Out, std::int32_t Size);
+    // CBC, full-block CFB and OFB: the keyed check, the whole blocks through
+    // Loop, then the partial-block tail.
+    void RunBlockMode(TKR_modeloops::Loop Loop, const void* In, void* Out, std::int32_t Size);
     void Tail(const std::uint8_t* In, std::uint8_t* Out, std::int32_t R);
 };
 

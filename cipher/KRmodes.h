@@ -18,13 +18,14 @@
 //   State Decrypt(const State& S) const;
 // Xor on the working form is the byte-wise xor because every load is a
 // permutation of the block's bytes.
+#include "ByteOrder.h"
 #include "KRcrypt.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-namespace krmodes {
+namespace KRmodes {
 
 // One step per whole block: takes the chain register and the In block,
 // writes the Out block and returns the next register. In may equal Out, so
@@ -75,11 +76,12 @@ struct OfbStep {  // CV := E(CV); Out := In xor CV
     }
 };
 
-// The one frame of the block-wise loops. The decrypting steps return the
+// The one frame of the loops over whole blocks: the chain register in
+// working form from one Step to the next. The decrypting steps return the
 // ciphertext block, which is also what ScratchBlock holds after them.
 // Flattened: the kernel must inline, or the state crosses a call per block.
 template <class K, class Step, bool KeepsCiphertext>
-[[gnu::flatten]] void Blockwise(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
+[[gnu::flatten]] void ChainWholeBlocks(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
 {
     const K k(C);
     const std::size_t bs = k.Size();
@@ -115,8 +117,8 @@ template <class K, bool Decrypt>
     SecureZero(ks, sizeof ks);
 }
 
-// One raw block through a kernel: the body of a concrete EncryptBlock or
-// DecryptBlock after its keyed check. In may equal Out.
+// One raw block through a kernel: what EncryptBlock and DecryptBlock run
+// after their keyed check (TKR_fixedblockcipher). In may equal Out.
 template <class K>
 void RunEncrypt(TKR_blockcipher& C, const void* In, void* Out)
 {
@@ -134,25 +136,17 @@ template <class K>
 const TKR_modeloops& LoopsFor()
 {
     static constexpr TKR_modeloops loops{
-        &Blockwise<K, CbcEncryptStep, false>, &Blockwise<K, CbcDecryptStep, true>,
-        &Blockwise<K, CfbEncryptStep, false>, &Blockwise<K, CfbDecryptStep, true>,
-        &Blockwise<K, OfbStep, false>,        &Cfb8<K, false>,
+        &ChainWholeBlocks<K, CbcEncryptStep, false>,
+        &ChainWholeBlocks<K, CbcDecryptStep, true>,
+        &ChainWholeBlocks<K, CfbEncryptStep, false>,
+        &ChainWholeBlocks<K, CfbDecryptStep, true>,
+        &ChainWholeBlocks<K, OfbStep, false>,
+        &Cfb8<K, false>,
         &Cfb8<K, true>,
+        &RunEncrypt<K>,
+        &RunDecrypt<K>,
     };
     return loops;
-}
-
-// Little-endian words of a block, byte 0 the least significant of word 0.
-inline std::uint32_t LoadLittle32(const std::uint8_t* P)
-{
-    return std::uint32_t{P[0]} | std::uint32_t{P[1]} << 8 | std::uint32_t{P[2]} << 16 | std::uint32_t{P[3]} << 24;
-}
-inline void StoreLittle32(std::uint8_t* P, std::uint32_t V)
-{
-    P[0] = static_cast<std::uint8_t>(V);
-    P[1] = static_cast<std::uint8_t>(V >> 8);
-    P[2] = static_cast<std::uint8_t>(V >> 16);
-    P[3] = static_cast<std::uint8_t>(V >> 24);
 }
 
 // Working forms shared by several kernels: a 128-bit block as four
@@ -167,12 +161,12 @@ struct Words4 {
 };
 inline Words4 LoadWords4(const std::uint8_t* P)
 {
-    return {{LoadLittle32(P), LoadLittle32(P + 4), LoadLittle32(P + 8), LoadLittle32(P + 12)}};
+    return {{kr::LoadLE32(P), kr::LoadLE32(P + 4), kr::LoadLE32(P + 8), kr::LoadLE32(P + 12)}};
 }
 inline void StoreWords4(std::uint8_t* P, const Words4& S)
 {
     for (int i = 0; i < 4; ++i)
-        StoreLittle32(P + 4 * i, S.W[i]);
+        kr::StoreLE32(P + 4 * i, S.W[i]);
 }
 
 struct Words2 {
@@ -205,25 +199,27 @@ struct LittleWords4Kernel : KernelBase<Cipher, Words4, 16> {
 template <class Cipher>
 struct BigHalvesKernel : KernelBase<Cipher, Words2, 8> {
     using KernelBase<Cipher, Words2, 8>::KernelBase;
+    // One 8-byte access each way: the chaining modes move the block with
+    // 8-byte copies right before and after, and a copy that spans two 4-byte
+    // stores cannot be forwarded from them.
     static Words2 Load(const std::uint8_t* P)
     {
-        Words2 s;
-        LoadBigEndianHalves(P, s.L, s.R);
-        return s;
+        const std::uint64_t v = kr::LoadBE64(P);
+        return {static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)};
     }
-    static void Store(std::uint8_t* P, const Words2& S) { StoreBigEndianHalves(P, S.L, S.R); }
+    static void Store(std::uint8_t* P, const Words2& S) { kr::StoreBE64(P, std::uint64_t{S.L} << 32 | S.R); }
 };
 
 // A 64-bit block as its little-endian halves (GOST).
 template <class Cipher>
 struct LittleHalvesKernel : KernelBase<Cipher, Words2, 8> {
     using KernelBase<Cipher, Words2, 8>::KernelBase;
-    static Words2 Load(const std::uint8_t* P) { return {LoadLittle32(P), LoadLittle32(P + 4)}; }
+    static Words2 Load(const std::uint8_t* P) { return {kr::LoadLE32(P), kr::LoadLE32(P + 4)}; }
     static void Store(std::uint8_t* P, const Words2& S)
     {
-        StoreLittle32(P, S.L);
-        StoreLittle32(P + 4, S.R);
+        kr::StoreLE32(P, S.L);
+        kr::StoreLE32(P + 4, S.R);
     }
 };
 
-}  // namespace krmodes
+}  // namespace KRmodes

@@ -38,12 +38,6 @@ constexpr KatEntry kKnownAnswers[2] = {
      {0x50, 0xDC, 0x01, 0x62, 0xBD, 0x75, 0x7F, 0x31}},
 };
 
-inline std::uint16_t Load16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline void Store16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 inline std::uint16_t U16(unsigned v) { return static_cast<std::uint16_t>(v); }
 // (s & a) + (~s & b) of RFC 2268: the two terms share no bit, so the sum is
 // the bitwise choice of a where s is 1 and b where it is 0.
@@ -58,13 +52,13 @@ struct Words16 {
     }
 };
 
-struct Rc2Kernel : krmodes::KernelBase<TKR_rc2, Words16, 8> {
+struct Rc2Kernel : KRmodes::KernelBase<TKR_rc2, Words16, 8> {
     using KernelBase::KernelBase;
-    static State Load(const std::uint8_t* P) { return {{Load16(P), Load16(P + 2), Load16(P + 4), Load16(P + 6)}}; }
+    static State Load(const std::uint8_t* P) { return {{kr::LoadLE16(P), kr::LoadLE16(P + 2), kr::LoadLE16(P + 4), kr::LoadLE16(P + 6)}}; }
     static void Store(std::uint8_t* P, const State& S)
     {
         for (int i = 0; i < 4; ++i)
-            Store16(P + 2 * i, S.R[i]);
+            kr::StoreLE16(P + 2 * i, S.R[i]);
     }
 
     // RFC 2268 3.: five mixing rounds, a mashing round, six mixing, a mashing, five mixing.
@@ -78,7 +72,7 @@ struct Rc2Kernel : krmodes::KernelBase<TKR_rc2, Words16, 8> {
         // add the key last, on that path).
         auto step = [](std::uint16_t& r, std::uint16_t key, unsigned choice, unsigned shift) {
             const std::uint16_t t = U16(r + key);
-            r = RotateLeft16(U16(t + choice), shift);
+            r = kr::RotL16(U16(t + choice), shift);
         };
         auto mix = [&] {
             step(r0, k[0], Choose(r3, r2, r1), 1);
@@ -109,10 +103,10 @@ struct Rc2Kernel : krmodes::KernelBase<TKR_rc2, Words16, 8> {
         const std::uint16_t* k = key + 64;
         auto rmix = [&] {
             k -= 4;
-            r3 = U16(RotateRight16(r3, 5) - k[3] - Choose(r2, r1, r0));
-            r2 = U16(RotateRight16(r2, 3) - k[2] - Choose(r1, r0, r3));
-            r1 = U16(RotateRight16(r1, 2) - k[1] - Choose(r0, r3, r2));
-            r0 = U16(RotateRight16(r0, 1) - k[0] - Choose(r3, r2, r1));
+            r3 = U16(kr::RotR16(r3, 5) - k[3] - Choose(r2, r1, r0));
+            r2 = U16(kr::RotR16(r2, 3) - k[2] - Choose(r1, r0, r3));
+            r1 = U16(kr::RotR16(r1, 2) - k[1] - Choose(r0, r3, r2));
+            r0 = U16(kr::RotR16(r0, 1) - k[0] - Choose(r3, r2, r1));
         };
         auto rmash = [&] {
             r3 = U16(r3 - key[r2 & 63]);
@@ -130,32 +124,13 @@ struct Rc2Kernel : krmodes::KernelBase<TKR_rc2, Words16, 8> {
 };
 }  // namespace
 
-TKR_rc2::TKR_rc2(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+TKR_rc2::TKR_rc2(TComponent* Owner) : TKR_fixedblockcipher(Owner, KRmodes::LoopsFor<Rc2Kernel>()) {}
+
+const TKR_modeloops& TKR_rc2::ExpandKey(const std::uint8_t* Key, std::int32_t SizeInBits)
 {
-    UseModeLoops(krmodes::LoopsFor<Rc2Kernel>());
-    WipeSchedule();
-}
-
-// The base destructors can no longer reach this class's WipeKey.
-TKR_rc2::~TKR_rc2() { WipeSchedule(); }
-
-void TKR_rc2::WipeSchedule() noexcept { SecureZero(ExpandedKey, sizeof ExpandedKey); }
-
-void TKR_rc2::WipeKey()
-{
-    WipeSchedule();
-    TKR_blockcipher::WipeKey();
-}
-
-void TKR_rc2::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
-{
-    TKR_cipher::SetupKey(Key, SizeInBits, IV);
     const std::int32_t t = SizeInBits / 8;
-    if (t == 0) {
-        // 4 bits pass the size check but hold no whole key byte to expand.
-        WipeKey();
+    if (t == 0)  // 4 bits pass the size check but hold no whole key byte to expand
         throw Exception(KRconst::MsgInvalidKeySize);
-    }
     std::uint8_t l[128];
     std::memcpy(l, Key, static_cast<std::size_t>(t));
     // RFC 2268 2.: expansion to 128 bytes, then the effective-key step for
@@ -164,21 +139,9 @@ void TKR_rc2::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
         l[i] = kPiTable[static_cast<std::uint8_t>(l[i - 1] + l[i - t])];
     l[0] = kPiTable[l[0]];
     for (int i = 0; i < 64; ++i)
-        ExpandedKey[i] = Load16(l + 2 * i);
+        ExpandedKey[i] = kr::LoadLE16(l + 2 * i);
     SecureZero(l, sizeof l);
-    SetupStartVector(IV);
-}
-
-void TKR_rc2::EncryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    krmodes::RunEncrypt<Rc2Kernel>(*this, In, Out);
-}
-
-void TKR_rc2::DecryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    krmodes::RunDecrypt<Rc2Kernel>(*this, In, Out);
+    return KRmodes::LoopsFor<Rc2Kernel>();
 }
 
 bool TKR_rc2::RunKnownAnswerTest()

@@ -1,8 +1,14 @@
 #pragma once
 // RC2 of RFC 2268, with the effective key length fixed at 1024 bits.
-#include "KRcrypt.h"
+#include "KRblockbase.h"
 
-class TKR_rc2 : public TKR_blockcipher {
+// K[0..63] of RFC 2268: the expanded key bytes as little-endian words.
+struct TKR_rc2keys {
+    static constexpr std::uint8_t Fill = 0x00;
+    std::uint16_t ExpandedKey[64];
+};
+
+class TKR_rc2 : public TKR_fixedblockcipher<TKR_rc2, TKR_rc2keys> {
 public:
     static constexpr std::int32_t ClassId = KRconst::IdRC2;
     static constexpr const char* ClassAlgorithm = "RC2";
@@ -11,19 +17,10 @@ public:
     static bool RunKnownAnswerTest();
 
     explicit TKR_rc2(TComponent* Owner);
-    ~TKR_rc2() override;
-    const TKR_cipherclass& ClassType() const override { return CipherClassOf<TKR_rc2>(); }
-
-    // A key of SizeInBits / 8 whole bytes (1 to 128); 4 bits give none and
-    // are refused with "Invalid key size".
-    void SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV) override;
-    void WipeKey() override;
-    void EncryptBlock(const void* In, void* Out) override;
-    void DecryptBlock(const void* In, void* Out) override;
-
-    // K[0..63] of RFC 2268: the expanded key bytes as little-endian words.
-    std::uint16_t ExpandedKey[64] = {};
 
 private:
-    void WipeSchedule() noexcept;
+    friend TKR_fixedblockcipher;
+    // A key of SizeInBits / 8 whole bytes (1 to 128); 4 bits give none and
+    // are refused with "Invalid key size".
+    const TKR_modeloops& ExpandKey(const std::uint8_t* Key, std::int32_t SizeInBits);
 };

@@ -1,8 +1,10 @@
 #include "Rijndael.h"
 
 #include "KRmodes.h"
+#include "RijndaelAesni.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -69,7 +71,7 @@ constexpr Word Pack(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint
     return Word{b0} | Word{b1} << 8 | Word{b2} << 16 | Word{b3} << 24;
 }
 
-constexpr Word Rot8(Word w, unsigned n) { return n ? (w << n) | (w >> (32 - n)) : w; }
+constexpr Word Rot8(Word w, unsigned n) { return std::rotl(w, static_cast<int>(n)); }
 
 using Table = std::array<std::array<Word, 256>, 4>;
 
@@ -129,7 +131,7 @@ constexpr KatEntry KnownAnswerRows[3] = {
 // block; one table round is SubBytes, ShiftRows and MixColumns together. The
 // round count is fixed per kernel; keying picks the kernel.
 template <int Nr>
-struct RijndaelKernel : krmodes::LittleWords4Kernel<TKR_rijndael> {
+struct RijndaelKernel : KRmodes::LittleWords4Kernel<TKR_rijndael> {
     using LittleWords4Kernel::LittleWords4Kernel;
 
     State Encrypt(const State& S) const
@@ -173,37 +175,29 @@ struct RijndaelKernel : krmodes::LittleWords4Kernel<TKR_rijndael> {
     }
 };
 
+bool TableKernelForced = false;
+
 const TKR_modeloops& LoopsForRounds(int Nr)
 {
-    return Nr == 10 ? krmodes::LoopsFor<RijndaelKernel<10>>()
-         : Nr == 12 ? krmodes::LoopsFor<RijndaelKernel<12>>()
-                    : krmodes::LoopsFor<RijndaelKernel<14>>();
+    return Nr == 10 ? KRmodes::LoopsFor<RijndaelKernel<10>>()
+         : Nr == 12 ? KRmodes::LoopsFor<RijndaelKernel<12>>()
+                    : KRmodes::LoopsFor<RijndaelKernel<14>>();
 }
 }  // namespace
 
-TKR_rijndael::TKR_rijndael(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+TKR_rijndael::TKR_rijndael(TComponent* Owner) : TKR_fixedblockcipher(Owner, LoopsForRounds(14)) {}
+
+bool TKR_rijndael::AesInstructionsAvailable() { return RijndaelAesniSupported(); }
+
+void TKR_rijndael::ForceTableKernel(bool On) { TableKernelForced = On; }
+
+bool TKR_rijndael::UsesAesInstructions() const
 {
-    UseModeLoops(LoopsForRounds(14));
+    return KeyReady && &ModeLoopsInUse() != &LoopsForRounds(RoundCount);
 }
 
-TKR_rijndael::~TKR_rijndael() { WipeSchedule(); }
-
-void TKR_rijndael::WipeSchedule() noexcept
+const TKR_modeloops& TKR_rijndael::ExpandKey(const std::uint8_t* Key, std::int32_t SizeInBits)
 {
-    RoundCount = 0;
-    SecureZero(EncRoundKeys, sizeof EncRoundKeys);
-    SecureZero(DecRoundKeys, sizeof DecRoundKeys);
-}
-
-void TKR_rijndael::WipeKey()
-{
-    WipeSchedule();
-    TKR_blockcipher::WipeKey();
-}
-
-void TKR_rijndael::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
-{
-    TKR_cipher::SetupKey(Key, SizeInBits, IV);
     // Whole bytes only; the rest of the 32 bytes stays zero.
     const std::int32_t n = SizeInBits / 8;
     std::uint8_t key[32] = {};
@@ -215,7 +209,7 @@ void TKR_rijndael::SetupKey(const void* Key, std::int32_t SizeInBits, const void
     // FIPS-197 5.2 key expansion into w[0 .. 4(Nr+1)-1].
     Word w[60];
     for (int i = 0; i < nk; ++i)
-        w[i] = krmodes::LoadLittle32(key + 4 * i);
+        w[i] = kr::LoadLE32(key + 4 * i);
     for (int i = nk; i < 4 * (nr + 1); ++i) {
         Word t = w[i - 1];
         if (i % nk == 0)
@@ -237,28 +231,9 @@ void TKR_rijndael::SetupKey(const void* Key, std::int32_t SizeInBits, const void
         for (int c = 0; c < 4; ++c)
             DecRoundKeys[r][c] = InvMixColumn(EncRoundKeys[r][c]);
 
-    UseModeLoops(LoopsForRounds(nr));
-    SetupStartVector(IV);
-}
-
-void TKR_rijndael::EncryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    switch (RoundCount) {
-    case 10: krmodes::RunEncrypt<RijndaelKernel<10>>(*this, In, Out); break;
-    case 12: krmodes::RunEncrypt<RijndaelKernel<12>>(*this, In, Out); break;
-    default: krmodes::RunEncrypt<RijndaelKernel<14>>(*this, In, Out); break;
-    }
-}
-
-void TKR_rijndael::DecryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    switch (RoundCount) {
-    case 10: krmodes::RunDecrypt<RijndaelKernel<10>>(*this, In, Out); break;
-    case 12: krmodes::RunDecrypt<RijndaelKernel<12>>(*this, In, Out); break;
-    default: krmodes::RunDecrypt<RijndaelKernel<14>>(*this, In, Out); break;
-    }
+    if (const TKR_modeloops* aesni = TableKernelForced ? nullptr : RijndaelAesniLoops(nr))
+        return *aesni;
+    return LoopsForRounds(nr);
 }
 
 bool TKR_rijndael::RunKnownAnswerTest()

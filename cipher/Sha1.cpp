@@ -1,5 +1,7 @@
 #include "Sha1.h"
 
+#include "ByteOrder.h"
+
 #include <cstring>
 
 namespace {
@@ -81,14 +83,10 @@ void TKR_sha1::FinishDigest(void* Digest)
     if (BufferFill >= 56)
         ProcessBlock();
     const std::uint64_t bits = BitCount();
-    for (int i = 0; i < 8; ++i)
-        BlockBuffer[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    kr::StoreBE64(BlockBuffer + 56, bits);
     ProcessBlock();
-    std::uint32_t out[5];
     for (int i = 0; i < 5; ++i)
-        out[i] = SwapByteOrder32(ChainState[i]);
-    std::memcpy(Digest, out, 20);
-    SecureZero(out, sizeof out);
+        kr::StoreBE32(static_cast<std::uint8_t*>(Digest) + 4 * i, ChainState[i]);
     WipeState();
 }
 
@@ -97,24 +95,21 @@ void TKR_sha1::ProcessBlock()
 {
     BufferFill = 0;
     std::uint32_t w[80];
-    for (int t = 0; t < 16; ++t) {
-        std::uint32_t v;
-        std::memcpy(&v, BlockBuffer + 4 * t, 4);
-        w[t] = SwapByteOrder32(v);
-    }
+    for (int t = 0; t < 16; ++t)
+        w[t] = kr::LoadBE32(BlockBuffer + 4 * t);
     // Each schedule word is made just before its round: computed all at once
     // the loop is vectorised into loads that straddle the stores before them.
     auto wt = [&w](int t) {
         if (t >= 16)
-            w[t] = RotateLeft32(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+            w[t] = kr::RotL32(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
         return w[t];
     };
     std::uint32_t a = ChainState[0], b = ChainState[1], c = ChainState[2], d = ChainState[3], e = ChainState[4];
     auto step = [&](std::uint32_t f, std::uint32_t k, std::uint32_t wt) {
-        const std::uint32_t temp = RotateLeft32(a, 5) + f + e + k + wt;
+        const std::uint32_t temp = kr::RotL32(a, 5) + f + e + k + wt;
         e = d;
         d = c;
-        c = RotateLeft32(b, 30);
+        c = kr::RotL32(b, 30);
         b = a;
         a = temp;
     };

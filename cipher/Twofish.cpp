@@ -59,8 +59,6 @@ const std::uint8_t* const Stage1[4] = {Q0, Q0, Q1, Q1};
 
 inline std::uint8_t ByteOf(std::uint32_t W, int J) { return static_cast<std::uint8_t>(W >> (8 * J)); }
 
-inline std::uint32_t RotR32(std::uint32_t V, unsigned S) { return (V >> S) | (V << (32 - S)); }
-
 // Lane J of h(X, L) up to, not including, its last q; K words in L.
 std::uint8_t HLane(int J, std::uint8_t X, const std::uint32_t* L, int K)
 {
@@ -138,21 +136,21 @@ using SBoxes = const std::uint32_t (*)[256];
                                             std::uint32_t& D, const std::uint32_t* Kr)
 {
     const std::uint32_t t0 = G0(Sb, A), t1 = G1(Sb, B);
-    C = RotR32(C ^ (t0 + t1 + Kr[0]), 1);
-    D = RotateLeft32(D, 1) ^ (t0 + 2 * t1 + Kr[1]);
+    C = kr::RotR32(C ^ (t0 + t1 + Kr[0]), 1);
+    D = kr::RotL32(D, 1) ^ (t0 + 2 * t1 + Kr[1]);
 }
 
 [[gnu::always_inline]] inline void DecRound(SBoxes Sb, std::uint32_t A, std::uint32_t B, std::uint32_t& C,
                                             std::uint32_t& D, const std::uint32_t* Kr)
 {
     const std::uint32_t t0 = G0(Sb, A), t1 = G1(Sb, B);
-    C = RotateLeft32(C, 1) ^ (t0 + t1 + Kr[0]);
-    D = RotR32(D ^ (t0 + 2 * t1 + Kr[1]), 1);
+    C = kr::RotL32(C, 1) ^ (t0 + t1 + Kr[0]);
+    D = kr::RotR32(D ^ (t0 + 2 * t1 + Kr[1]), 1);
 }
 
 // Paper, section 4.1: whitening, 16 rounds (two per step, no swaps), the
 // last swap undone by the output order, whitening.
-struct TwofishKernel : krmodes::LittleWords4Kernel<TKR_twofish> {
+struct TwofishKernel : KRmodes::LittleWords4Kernel<TKR_twofish> {
     using LittleWords4Kernel::LittleWords4Kernel;
 
     State Encrypt(const State& S) const
@@ -195,34 +193,16 @@ void TKR_twofish::BuildMdsTables()
     }
 }
 
-TKR_twofish::TKR_twofish(TComponent* Owner) : TKR_blockcipher(Owner, ClassBlockSize)
+TKR_twofish::TKR_twofish(TComponent* Owner) : TKR_fixedblockcipher(Owner, KRmodes::LoopsFor<TwofishKernel>())
 {
-    UseModeLoops(krmodes::LoopsFor<TwofishKernel>());
-    // What the wipe in the base constructor would have done for this class.
-    SecureFill(KeySBoxes, sizeof KeySBoxes, 0xFF);
-    SecureFill(SubKeys, sizeof SubKeys, 0xFF);
     if (!MdsTablesBuilt) {
         BuildMdsTables();
         MdsTablesBuilt = true;
     }
 }
 
-TKR_twofish::~TKR_twofish()
+const TKR_modeloops& TKR_twofish::ExpandKey(const std::uint8_t* Key, std::int32_t SizeInBits)
 {
-    if (KeyReady)
-        WipeKey();
-}
-
-void TKR_twofish::WipeKey()
-{
-    SecureFill(KeySBoxes, sizeof KeySBoxes, 0xFF);
-    SecureFill(SubKeys, sizeof SubKeys, 0xFF);
-    TKR_blockcipher::WipeKey();
-}
-
-void TKR_twofish::SetupKey(const void* Key, std::int32_t SizeInBits, const void* IV)
-{
-    TKR_blockcipher::SetupKey(Key, SizeInBits, IV);
     // Whole bytes only; shorter keys are zero-extended (paper, section 4.3).
     std::uint8_t buf[32] = {};
     std::memcpy(buf, Key, static_cast<std::size_t>(SizeInBits / 8));
@@ -230,8 +210,8 @@ void TKR_twofish::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
 
     std::uint32_t me[4] = {}, mo[4] = {}, s[4] = {};
     for (int i = 0; i < k; ++i) {
-        me[i] = krmodes::LoadLittle32(buf + 8 * i);
-        mo[i] = krmodes::LoadLittle32(buf + 8 * i + 4);
+        me[i] = kr::LoadLE32(buf + 8 * i);
+        mo[i] = kr::LoadLE32(buf + 8 * i + 4);
         // S = (S(k-1), ..., S0): the word of the last 8 key bytes first.
         s[k - 1 - i] = RsEncode(me[i], mo[i]);
     }
@@ -239,9 +219,9 @@ void TKR_twofish::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
     // h(2i * rho, Me) with rho = 01010101: the byte 2i in every lane.
     for (int i = 0; i < 20; ++i) {
         const std::uint32_t a = H(static_cast<std::uint8_t>(2 * i), me, k);
-        const std::uint32_t b = RotateLeft32(H(static_cast<std::uint8_t>(2 * i + 1), mo, k), 8);
+        const std::uint32_t b = kr::RotL32(H(static_cast<std::uint8_t>(2 * i + 1), mo, k), 8);
         SubKeys[2 * i] = a + b;
-        SubKeys[2 * i + 1] = RotateLeft32(a + 2 * b, 9);
+        SubKeys[2 * i + 1] = kr::RotL32(a + 2 * b, 9);
     }
 
     for (int j = 0; j < 4; ++j)
@@ -252,19 +232,7 @@ void TKR_twofish::SetupKey(const void* Key, std::int32_t SizeInBits, const void*
     SecureZero(me, sizeof me);
     SecureZero(mo, sizeof mo);
     SecureZero(s, sizeof s);
-    SetupStartVector(IV);
-}
-
-void TKR_twofish::EncryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    krmodes::RunEncrypt<TwofishKernel>(*this, In, Out);
-}
-
-void TKR_twofish::DecryptBlock(const void* In, void* Out)
-{
-    CheckKeyed();
-    krmodes::RunDecrypt<TwofishKernel>(*this, In, Out);
+    return KRmodes::LoopsFor<TwofishKernel>();
 }
 
 // The iterated known-answer test: each step keys with the previous

@@ -1,3 +1,18 @@
 #pragma once
 // The association of container files (".kre") with the program, in the key
 // store and on the desktop, written and removed by chkAssociateClick.
+#include <string>
+
+// The file type and desktop entry the desktop side uses.
+constexpr const char* KreMimeType = "application/x-kravelo";
+constexpr const char* KreDesktopEntry = "kravelo.desktop";
+
+// Makes ProgramPath the opener of container files: the keys of the class
+// "Kravelo" and the extension ".kre" in the key store that stands for
+// HKEY_CLASSES_ROOT (a value that cannot be written raises
+// ERegistryException, keys written before it stay), then the desktop entry,
+// the file type and the default opener of the desktop.
+void WriteAssociation(const std::string& ProgramPath);
+// Takes all of it back; whatever is missing or cannot be removed is passed
+// over without a word, and nothing else is touched.
+void RemoveAssociation();

@@ -77,6 +77,21 @@ inline void StoreLE64(void* P, std::uint64_t V)
     std::memcpy(P, &V, 8);
 }
 
+inline std::uint64_t LoadBE64(const void* P)
+{
+    std::uint64_t v;
+    std::memcpy(&v, P, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+inline void StoreBE64(void* P, std::uint64_t V)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        V = __builtin_bswap64(V);
+    std::memcpy(P, &V, 8);
+}
+
 // Rotations by any count; the count is taken modulo the width, so a count of
 // 0 or of the width itself is the identity (no undefined shift).
 inline std::uint32_t RotL32(std::uint32_t V, unsigned S) { return std::rotl(V, static_cast<int>(S & 31)); }

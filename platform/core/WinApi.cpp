@@ -3,22 +3,19 @@
 #include "ByteOrder.h"
 #include "Classes.h"
 #include "Interaction.h"
+#include "Processes.h"
 #include "SysUtils.h"
 #include "VersionStamp.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
 #include <new>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 // ---- Temporary folder -------------------------------------------------------
 
@@ -263,24 +260,10 @@ std::intptr_t ShellOpenDefault(const std::string& Verb, const std::string& Targe
     // One argument, never through a shell; a name that would read as an
     // option is made a path.
     std::string arg = Target[0] == '-' ? "./" + Target : Target;
-    std::string program = "xdg-open";
-    char* argv[] = {program.data(), arg.data(), nullptr};
-
-    posix_spawnattr_t attr;
-    if (::posix_spawnattr_init(&attr) != 0)
-        return 8;  // out of resources
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    // The handler starts with default signal handling, in a process group of
-    // its own (a Ctrl-C meant for this program does not reach it).
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setsigdefault(&attr, &all);
-    ::posix_spawnattr_setpgroup(&attr, 0);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv, environ);
-    ::posix_spawnattr_destroy(&attr);
+    // The handler starts in a process group of its own (a Ctrl-C meant for
+    // this program does not reach it).
+    int pid = 0;
+    const int rc = StartProgram({"xdg-open", arg}, false, pid);
     if (rc != 0)
         return rc == ENOENT ? SE_ERR_NOASSOC : 8;
     // Collect the handler's exit so that it leaves no zombie behind; without

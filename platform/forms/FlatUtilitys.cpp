@@ -186,6 +186,20 @@ void DrawRadioMark(int X, int Y, int Size, TColor Frame, TColor Fill, TColor Dot
     }
 }
 
+namespace {
+// Glyph and caption in a row along one axis of a button face (At, Extent):
+// centred together when Margin < 0, else Margin from the edge the glyph
+// faces; Space between them.
+void PlaceInRow(int At, int Extent, int GlyphSize, int TextSize, int Space, int Margin, bool GlyphFirst,
+                int& GlyphAt, int& TextAt)
+{
+    const int total = GlyphSize + Space + TextSize;
+    const int start = Margin < 0 ? At + (Extent - total) / 2 : (GlyphFirst ? At + Margin : At + Extent - Margin - total);
+    GlyphAt = GlyphFirst ? start : start + TextSize + Space;
+    TextAt = GlyphFirst ? start + GlyphSize + Space : start;
+}
+}  // namespace
+
 void DrawButtonFace(int X, int Y, int W, int H, const TPicture& Glyph, const std::string& Caption, const TFont& Font,
                     TButtonLayout Layout, int Margin, int Spacing, bool Enabled, int Offset)
 {
@@ -193,30 +207,13 @@ void DrawButtonFace(int X, int Y, int W, int H, const TPicture& Glyph, const std
     const TSize ts = Caption.empty() ? TSize{} : MeasureCaption(Caption, Font, 0, true);
     const bool both = gw > 0 && !Caption.empty();
     const int space = both ? Spacing : 0;
-    const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
     int gx = 0, gy = 0, tx = 0, ty = 0;
-    if (horizontal) {
-        const int total = gw + space + ts.cx;
-        int start = Margin < 0 ? X + (W - total) / 2 : (Layout == blGlyphLeft ? X + Margin : X + W - Margin - total);
-        if (Layout == blGlyphLeft) {
-            gx = start;
-            tx = start + gw + space;
-        } else {
-            tx = start;
-            gx = start + ts.cx + space;
-        }
+    if (Layout == blGlyphLeft || Layout == blGlyphRight) {
+        PlaceInRow(X, W, gw, ts.cx, space, Margin, Layout == blGlyphLeft, gx, tx);
         gy = Y + (H - gh) / 2;
         ty = Y + (H - ts.cy) / 2;
     } else {
-        const int total = gh + space + ts.cy;
-        int start = Margin < 0 ? Y + (H - total) / 2 : (Layout == blGlyphTop ? Y + Margin : Y + H - Margin - total);
-        if (Layout == blGlyphTop) {
-            gy = start;
-            ty = start + gh + space;
-        } else {
-            ty = start;
-            gy = start + ts.cy + space;
-        }
+        PlaceInRow(Y, H, gh, ts.cy, space, Margin, Layout == blGlyphTop, gy, ty);
         gx = X + (W - gw) / 2;
         tx = X + (W - ts.cx) / 2;
     }

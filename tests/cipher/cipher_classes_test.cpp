@@ -1,14 +1,12 @@
-// The six ciphers as TKR_blockcipher classes: what
-// the vector files and the cross-check cannot show (class constants, the key
-// schedule's fill after construction, wipe, refusal and destruction, round
-// counts, whole key bytes, re-keying, in-place blocks, the initial vector),
-// then the key rules particular to one cipher.
-#include "Blowfish.h"
-#include "Cast128.h"
-#include "Gost.h"
-#include "RC2.h"
-#include "Rijndael.h"
-#include "Twofish.h"
+// The six ciphers as TKR_blockcipher classes, from the one cipher table
+// (CipherCases.h): what the vector files and the cross-check cannot show
+// (class constants, the key schedule's fill after construction, wipe,
+// refusal and destruction, round counts, whole key bytes, re-keying, in-place
+// blocks, the initial vector, unkeyed objects, owners), then the key rules
+// particular to one cipher and Twofish's shared tables.
+#include "CipherCases.h"
+
+#include "Raises.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +15,15 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Counting(std::size_t n)
-{
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    return b;
-}
+using cases::Bytes;
+using cases::CipherCase;
+using cases::Region;
+using tb::Counting;
 
 bool All(const void* p, std::size_t n, std::uint8_t v)
 {
@@ -37,79 +31,13 @@ bool All(const void* p, std::size_t n, std::uint8_t v)
     return std::all_of(b, b + n, [v](std::uint8_t x) { return x == v; });
 }
 
-// Where a class keeps its key material, and the byte it is wiped with.
-struct Region {
-    std::size_t Offset, Size;
-};
-
-template <class T, class M>
-Region RegionOf(const TKR_blockcipher& c, M T::*member)
-{
-    const auto& t = static_cast<const T&>(c);
-    return {static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(&(t.*member)) - reinterpret_cast<const std::uint8_t*>(&c)),
-            sizeof(t.*member)};
-}
-
-template <class T>
-TKR_blockcipher* BuildAt(void* Storage)
-{
-    static_assert(sizeof(T) <= 8192 && alignof(T) <= 64);
-    return new (Storage) T(nullptr);
-}
-
-struct Case {
-    const char* Name;
-    const TKR_cipherclass& Class;
-    std::int32_t Id, MaxKeySize, BlockSize;
-    std::uint8_t Fill;
-    // The schedule's regions and its round count (nullptr where it has none).
-    std::function<std::vector<Region>(const TKR_blockcipher&)> Schedule;
-    std::function<const std::int32_t*(const TKR_blockcipher&)> Rounds;
-    std::vector<std::int32_t> Refused;  // key sizes in bits
-    TKR_blockcipher* (*ConstructAt)(void* Storage);
-};
-
-const Case kCases[] = {
-    {"Twofish", CipherClassOf<TKR_twofish>(), 6, 256, 128, 0xFF,
-     [](const TKR_blockcipher& c) {
-         return std::vector<Region>{RegionOf(c, &TKR_twofish::SubKeys), RegionOf(c, &TKR_twofish::KeySBoxes)};
-     },
-     nullptr, {0, -8, 130, 260}, &BuildAt<TKR_twofish>},
-    {"Rijndael", CipherClassOf<TKR_rijndael>(), 9, 256, 128, 0x00,
-     [](const TKR_blockcipher& c) {
-         return std::vector<Region>{RegionOf(c, &TKR_rijndael::EncRoundKeys), RegionOf(c, &TKR_rijndael::DecRoundKeys)};
-     },
-     [](const TKR_blockcipher& c) { return &static_cast<const TKR_rijndael&>(c).RoundCount; }, {0, -8, 130, 260},
-     &BuildAt<TKR_rijndael>},
-    {"Blowfish", CipherClassOf<TKR_blowfish>(), 5, 448, 64, 0xFF,
-     [](const TKR_blockcipher& c) {
-         return std::vector<Region>{RegionOf(c, &TKR_blowfish::SBoxes), RegionOf(c, &TKR_blowfish::PArray)};
-     },
-     nullptr, {0, -8, 4, 130, 452}, &BuildAt<TKR_blowfish>},
-    {"Cast128", CipherClassOf<TKR_cast128>(), 7, 128, 64, 0xFF,
-     [](const TKR_blockcipher& c) {
-         return std::vector<Region>{RegionOf(c, &TKR_cast128::MaskKeys), RegionOf(c, &TKR_cast128::RotateKeys)};
-     },
-     [](const TKR_blockcipher& c) { return &static_cast<const TKR_cast128&>(c).RoundCount; }, {0, -8, 130, 132},
-     &BuildAt<TKR_cast128>},
-    {"RC2", CipherClassOf<TKR_rc2>(), 1, 1024, 64, 0x00,
-     [](const TKR_blockcipher& c) { return std::vector<Region>{RegionOf(c, &TKR_rc2::ExpandedKey)}; }, nullptr,
-     {0, -8, 130, 1028, 4}, &BuildAt<TKR_rc2>},
-    {"Gost", CipherClassOf<TKR_gost>(), 8, 256, 64, 0x00,
-     [](const TKR_blockcipher& c) { return std::vector<Region>{RegionOf(c, &TKR_gost::KeyWords)}; }, nullptr,
-     {0, -8, 130, 260}, &BuildAt<TKR_gost>},
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
-
-class CipherClass : public ::testing::TestWithParam<Case> {
+class CipherClass : public ::testing::TestWithParam<CipherCase> {
 protected:
-    std::unique_ptr<TKR_blockcipher> Make() const
-    {
-        return std::unique_ptr<TKR_blockcipher>(dynamic_cast<TKR_blockcipher*>(GetParam().Class.Create(nullptr)));
-    }
-    static Bytes StartOf(const TKR_blockcipher& c) { return Bytes(c.StartVector, c.StartVector + c.BlockBytes); }
-    static Bytes ChainOf(const TKR_blockcipher& c) { return Bytes(c.ChainVector, c.ChainVector + c.BlockBytes); }
+    const TKR_cipherclass& Class() const { return GetParam().Class(); }
+    std::unique_ptr<TKR_blockcipher> Make(TComponent* Owner = nullptr) const { return cases::Make(GetParam(), Owner); }
+    static Bytes StartOf(const TKR_blockcipher& c) { return cases::StartOf(c); }
+    static Bytes ChainOf(const TKR_blockcipher& c) { return cases::ChainOf(c); }
+    static Bytes Chain(const TKR_blockcipher& c) { return cases::ChainOf(c); }
     // Every schedule byte as one byte string.
     Bytes ScheduleOf(const TKR_blockcipher& c) const
     {
@@ -149,19 +77,21 @@ protected:
 
 TEST_P(CipherClass, ClassConstantsAndKnownAnswerTest)
 {
-    const Case& c = GetParam();
-    EXPECT_EQ(c.Class.Id, c.Id);
-    EXPECT_STREQ(c.Class.Algorithm, c.Name);
-    EXPECT_EQ(c.Class.MaxKeySize, c.MaxKeySize);
-    EXPECT_EQ(c.Class.BlockSize, c.BlockSize);
-    EXPECT_EQ(FindCipherClass(c.Name), &c.Class);
+    const CipherCase& c = GetParam();
+    EXPECT_EQ(c.Class().Id, c.Id);
+    EXPECT_STREQ(c.Class().Algorithm, c.Name);
+    EXPECT_EQ(c.Class().MaxKeySize, c.MaxKeySize);
+    EXPECT_EQ(c.Class().BlockSize, c.BlockSize);
+    EXPECT_EQ(FindCipherClass(c.Name), &c.Class());
     auto obj = Make();
     EXPECT_EQ(obj->Id(), c.Id);
     EXPECT_EQ(obj->Algorithm(), c.Name);
     EXPECT_EQ(obj->MaxKeySize(), c.MaxKeySize);
     EXPECT_EQ(obj->BlockSize(), c.BlockSize);
     EXPECT_EQ(obj->BlockBytes, c.BlockSize / 8);
-    EXPECT_TRUE(c.Class.RunKnownAnswerTest());
+    EXPECT_FALSE(obj->KeyReady);
+    EXPECT_EQ(obj->CipherMode, cmCBC);
+    EXPECT_TRUE(c.Class().RunKnownAnswerTest());
 }
 
 TEST_P(CipherClass, StartsWipedAndWipeKeyRestoresTheFill)
@@ -174,6 +104,9 @@ TEST_P(CipherClass, StartsWipedAndWipeKeyRestoresTheFill)
     for (const Region& r : GetParam().Schedule(*c))
         EXPECT_FALSE(All(reinterpret_cast<const std::uint8_t*>(c.get()) + r.Offset, r.Size, GetParam().Fill))
             << "keying left a part of the schedule as wiped";
+    c->CipherMode = cmCFB8bit;
+    Bytes b = Counting(20);
+    c->EncryptBuffer(b.data(), b.data(), 20);  // ScratchBlock holds keystream
     c->WipeKey();
     ExpectWiped(*c, "after WipeKey");
     const auto bs = static_cast<std::size_t>(c->BlockBytes);
@@ -181,22 +114,34 @@ TEST_P(CipherClass, StartsWipedAndWipeKeyRestoresTheFill)
     ExpectUnkeyed(*c, "after WipeKey");
 }
 
-TEST_P(CipherClass, RefusedSizesRaiseAndLeaveTheObjectUnkeyed)
+// The row's refused sizes and those every cipher refuses (none, negative,
+// not a multiple of 4, above the maximum); a keyed object is wiped before
+// the check. Sizes of whole or half bytes up to the maximum are taken, but
+// for a cipher that needs one whole key byte.
+TEST_P(CipherClass, KeySizeCheck)
 {
-    const Bytes key = Counting(128);
-    for (std::int32_t bits : GetParam().Refused) {
+    const CipherCase& row = GetParam();
+    const Bytes key = Counting(static_cast<std::size_t>(row.MaxKeySize / 8 + 8));
+    const std::int32_t max = row.MaxKeySize;
+    std::vector<std::int32_t> refused = row.Refused;
+    refused.insert(refused.end(), {0, -8, -4, 1, 2, 130, max + 4, max + 8});
+    for (std::int32_t bits : refused) {
+        SCOPED_TRACE(bits);
         auto c = Make();
         c->SetupKey(key.data(), 64, nullptr);  // keyed first: a refusal wipes it
-        try {
-            c->SetupKey(key.data(), bits, nullptr);
-            ADD_FAILURE() << bits << " bits were accepted";
-        } catch (const EKR_cipher&) {
-            ADD_FAILURE() << bits << " bits: a cipher exception, not the base one";
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "Invalid key size") << bits;
-        }
+        ExpectThrowsExactly([&] { c->SetupKey(key.data(), bits, nullptr); }, typeid(Exception), "Invalid key size");
         ExpectWiped(*c, "after a refused size");
         ExpectUnkeyed(*c, "after a refused size");
+        Bytes b(16);
+        ExpectThrowsExactly([&] { c->EncryptBuffer(b.data(), b.data(), 16); }, typeid(EKR_blockcipher),
+                            "Cipher not initialized");
+    }
+    for (std::int32_t bits : {4, 132, 160, max}) {
+        if (bits > max || cases::Refuses(row, bits))
+            continue;
+        auto c = Make();
+        EXPECT_NO_THROW(c->SetupKey(key.data(), bits, nullptr)) << bits;
+        EXPECT_TRUE(c->KeyReady) << bits;
     }
 }
 
@@ -220,7 +165,7 @@ TEST_P(CipherClass, DestructorWipesTheSchedule)
 // object gives.
 TEST_P(CipherClass, WholeBytesOfTheKeyCountAndRekeyingMatchesANewObject)
 {
-    const Case& c = GetParam();
+    const CipherCase& c = GetParam();
     const Bytes key = Counting(128), plain = Counting(16);
     auto encrypt = [&](TKR_blockcipher& obj, std::int32_t bits) {
         obj.SetupKey(key.data(), bits, nullptr);
@@ -270,8 +215,63 @@ TEST_P(CipherClass, BlocksInPlaceAndTheInitialVector)
     EXPECT_EQ(ChainOf(*obj), given);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ciphers, CipherClass, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.Name); });
+TEST_P(CipherClass, UnkeyedObjectRaisesAndTouchesNothing)
+{
+    using Op = std::function<void(TKR_blockcipher&, std::uint8_t*, std::uint8_t*)>;
+    const std::vector<std::pair<const char*, Op>> ops{
+        {"CbcEncrypt", [](auto& c, auto* i, auto* o) { c.CbcEncrypt(i, o, 24); }},
+        {"CbcDecrypt", [](auto& c, auto* i, auto* o) { c.CbcDecrypt(i, o, 24); }},
+        {"Cfb8Encrypt", [](auto& c, auto* i, auto* o) { c.Cfb8Encrypt(i, o, 24); }},
+        {"Cfb8Decrypt", [](auto& c, auto* i, auto* o) { c.Cfb8Decrypt(i, o, 24); }},
+        {"CfbBlockEncrypt", [](auto& c, auto* i, auto* o) { c.CfbBlockEncrypt(i, o, 24); }},
+        {"CfbBlockDecrypt", [](auto& c, auto* i, auto* o) { c.CfbBlockDecrypt(i, o, 24); }},
+        {"OfbEncrypt", [](auto& c, auto* i, auto* o) { c.OfbEncrypt(i, o, 24); }},
+        {"OfbDecrypt", [](auto& c, auto* i, auto* o) { c.OfbDecrypt(i, o, 24); }},
+        {"EncryptBuffer, size 0", [](auto& c, auto* i, auto* o) { c.EncryptBuffer(i, o, 0); }},
+        {"DecryptBuffer", [](auto& c, auto* i, auto* o) { c.DecryptBuffer(i, o, 24); }},
+        {"EncryptBlock", [](auto& c, auto* i, auto* o) { c.EncryptBlock(i, o); }},
+        {"DecryptBlock", [](auto& c, auto* i, auto* o) { c.DecryptBlock(i, o); }},
+        {"EncryptBlock in place", [](auto& c, auto*, auto* o) { c.EncryptBlock(o, o); }},
+        {"RestartChain", [](auto& c, auto*, auto*) { c.RestartChain(); }},
+        {"EncryptText", [](auto& c, auto*, auto*) { c.EncryptText("abc"); }},
+        {"EncryptFromStream", [](auto& c, auto*, auto*) {
+             TMemoryStream src, dst;
+             src.Write("abcdefgh", 8);
+             src.SetPosition(0);
+             c.EncryptFromStream(&src, &dst, 8);
+         }},
+    };
+    for (bool wiped : {false, true}) {
+        auto c = Make();
+        if (wiped) {
+            c->SetupKeyFromPassword("base class");
+            c->WipeKey();
+        }
+        else
+            std::memset(c->ChainVector, 0x5A, static_cast<std::size_t>(c->BlockBytes));
+        const Bytes chain = Chain(*c);
+        for (const auto& [name, op] : ops) {
+            SCOPED_TRACE(std::string(name) + (wiped ? " after WipeKey" : " when new"));
+            Bytes in = Counting(24, 0), out(24, 0xA5);
+            ExpectThrowsExactly([&] { op(*c, in.data(), out.data()); }, typeid(EKR_blockcipher), "Cipher not initialized");
+            EXPECT_EQ(out, Bytes(24, 0xA5));
+            EXPECT_EQ(Chain(*c), chain);
+        }
+    }
+}
+
+TEST_P(CipherClass, OwnerListsCipherUntilFreed)
+{
+    TComponent owner(nullptr);
+    auto c = Make(&owner);
+    c->SetupKeyFromPassword("owned");
+    ASSERT_EQ(owner.ComponentCount(), 1);
+    EXPECT_EQ(owner.Components(0), c.get());
+    c.reset();  // freed first: leaves the owner's list
+    EXPECT_EQ(owner.ComponentCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciphers, CipherClass, ::testing::ValuesIn(cases::All()), cases::NameOf);
 
 // ---- key rules of one cipher ------------------------------------------------
 
@@ -333,6 +333,47 @@ TEST(GostKeyRule, AFourBitKeyIsTheAllZeroKey)
     zero.SetupKey(nothing.data(), 256, nullptr);
     EXPECT_TRUE(four.KeyReady);
     EXPECT_EQ(Bytes(four.StartVector, four.StartVector + 8), Bytes(zero.StartVector, zero.StartVector + 8));
+}
+
+// ---- Twofish ----------------------------------------------------------------
+
+TEST(Twofish, OwnerDestroysWhatItStillOwns)
+{
+    struct Probe : TKR_twofish {
+        Probe(TComponent* Owner, int* Deaths) : TKR_twofish(Owner), deaths(Deaths) {}
+        ~Probe() override { ++*deaths; }
+        int* deaths;
+    };
+    int deaths = 0;
+    auto* owner = new TComponent(nullptr);
+    (new Probe(owner, &deaths))->SetupKeyFromPassword("owned");
+    new Probe(owner, &deaths);
+    delete owner;
+    EXPECT_EQ(deaths, 2);
+}
+
+TEST(Twofish, MdsTablesAreBuiltOncePerProcess)
+{
+    { TKR_twofish first(nullptr); }
+    ASSERT_TRUE(TKR_twofish::MdsTablesBuilt);
+    const std::uint32_t saved = TKR_twofish::MdsTables[2][77];
+    TKR_twofish::MdsTables[2][77] = 0xDEADBEEF;  // a rebuild would overwrite it
+    { TKR_twofish second(nullptr); }
+    EXPECT_EQ(TKR_twofish::MdsTables[2][77], 0xDEADBEEFu);
+    TKR_twofish::MdsTables[2][77] = saved;
+    TKR_twofish third(nullptr);
+    EXPECT_TRUE(TKR_twofish::RunKnownAnswerTest());
+}
+
+TEST(Twofish, RegisteredLastSoListedFirst)
+{
+    InitializeClassRegistry();
+    ASSERT_NE(CipherClassList, nullptr);
+    EXPECT_EQ(CipherClassList->ClassRef, &CipherClassOf<TKR_twofish>());
+    EXPECT_EQ(CipherClassList->LowerName, "twofish");
+    EXPECT_EQ(CipherClassList->AlgorithmId, 6);
+    EXPECT_TRUE(CipherClassList->RegFlag);
+    EXPECT_EQ(FindCipherClass("TwoFish"), &CipherClassOf<TKR_twofish>());
 }
 
 }  // namespace

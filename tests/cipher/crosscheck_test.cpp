@@ -6,23 +6,11 @@
 // (against the reference modes driven by the oracle's block function), the
 // initial vector and chaining register, and the password key. Last, the
 // oracles themselves are checked against published results.
-#include "Blowfish.h"
-#include "Cast128.h"
-#include "Gost.h"
-#include "RC2.h"
-#include "ReferenceModes.h"
-#include "Rijndael.h"
-#include "Twofish.h"
+#include "CipherCases.h"
 
-#include <gcrypt.h>
-#include <nettle/aes.h>
-#include <nettle/arctwo.h>
-#include <nettle/blowfish.h>
-#include <nettle/cast128.h>
 #include <nettle/cbc.h>
 #include <nettle/cfb.h>
 #include <nettle/sha1.h>
-#include <nettle/twofish.h>
 
 #include <gtest/gtest.h>
 
@@ -35,130 +23,12 @@
 
 namespace {
 
-using ref::Bytes;
-
-// An oracle keyed with the key bytes our class takes from (Key, SizeInBits).
-struct Oracle {
-    ref::BlockFn Enc, Dec;
-};
-
-// The first Bits / 8 bytes of Key, zero-extended to N bytes.
-Bytes WholeBytes(const Bytes& Key, int Bits, std::size_t N)
-{
-    Bytes k(N, 0);
-    std::copy_n(Key.begin(), std::min<std::size_t>(static_cast<std::size_t>(Bits / 8), N), k.begin());
-    return k;
-}
-
-template <class Ctx, class EncFn, class DecFn>
-Oracle NettleOracle(std::shared_ptr<Ctx> E, std::shared_ptr<Ctx> D, EncFn* Enc, DecFn* Dec, std::size_t Bs)
-{
-    return {[E, Enc, Bs](const std::uint8_t* i, std::uint8_t* o) { Enc(E.get(), Bs, o, i); },
-            [D, Dec, Bs](const std::uint8_t* i, std::uint8_t* o) { Dec(D.get(), Bs, o, i); }};
-}
-
-// Twofish: zero-extended to 16, 24 or 32 bytes by the bit count.
-Oracle NettleTwofish(const Bytes& Key, int Bits)
-{
-    const Bytes k = WholeBytes(Key, Bits, Bits <= 128 ? 16 : Bits <= 192 ? 24 : 32);
-    auto c = std::make_shared<twofish_ctx>();
-    twofish_set_key(c.get(), k.size(), k.data());
-    return NettleOracle(c, c, &twofish_encrypt, &twofish_decrypt, TWOFISH_BLOCK_SIZE);
-}
-
-// AES-128/192/256 chosen by the whole-byte count, the key padded with zeros.
-Oracle NettleAes(const Bytes& Key, int Bits)
-{
-    const std::size_t n = static_cast<std::size_t>(Bits / 8);
-    const Bytes k = WholeBytes(Key, Bits, n <= 16 ? 16 : n <= 24 ? 24 : 32);
-    if (k.size() == 16) {
-        auto e = std::make_shared<aes128_ctx>(), d = std::make_shared<aes128_ctx>();
-        aes128_set_encrypt_key(e.get(), k.data());
-        aes128_set_decrypt_key(d.get(), k.data());
-        return NettleOracle(e, d, &aes128_encrypt, &aes128_decrypt, AES_BLOCK_SIZE);
-    }
-    if (k.size() == 24) {
-        auto e = std::make_shared<aes192_ctx>(), d = std::make_shared<aes192_ctx>();
-        aes192_set_encrypt_key(e.get(), k.data());
-        aes192_set_decrypt_key(d.get(), k.data());
-        return NettleOracle(e, d, &aes192_encrypt, &aes192_decrypt, AES_BLOCK_SIZE);
-    }
-    auto e = std::make_shared<aes256_ctx>(), d = std::make_shared<aes256_ctx>();
-    aes256_set_encrypt_key(e.get(), k.data());
-    aes256_set_decrypt_key(d.get(), k.data());
-    return NettleOracle(e, d, &aes256_encrypt, &aes256_decrypt, AES_BLOCK_SIZE);
-}
-
-// Cyclic use of n bytes equals the standard key of those bytes repeated to at
-// least nettle's 8-byte minimum.
-Oracle NettleBlowfish(const Bytes& Key, int Bits)
-{
-    const Bytes key(Key.begin(), Key.begin() + Bits / 8);
-    Bytes k = key;
-    while (k.size() < BLOWFISH_MIN_KEY_SIZE)
-        k.insert(k.end(), key.begin(), key.end());
-    auto c = std::make_shared<blowfish_ctx>();
-    blowfish_set_key(c.get(), k.size(), k.data());  // false only flags a weak key
-    return NettleOracle(c, c, &blowfish_encrypt, &blowfish_decrypt, BLOWFISH_BLOCK_SIZE);
-}
-
-// RFC 2144 2.5: shorter keys are padded with zero bytes; nettle takes 5 to 16
-// bytes and, like us, gives 12 rounds up to 10 of them.
-Oracle NettleCast128(const Bytes& Key, int Bits)
-{
-    const Bytes k = WholeBytes(Key, Bits, std::max<std::size_t>(static_cast<std::size_t>(Bits / 8), CAST5_MIN_KEY_SIZE));
-    auto c = std::make_shared<cast128_ctx>();
-    cast5_set_key(c.get(), k.size(), k.data());
-    return NettleOracle(c, c, &cast128_encrypt, &cast128_decrypt, CAST128_BLOCK_SIZE);
-}
-
-Oracle NettleRc2(const Bytes& Key, int Bits)
-{
-    auto c = std::make_shared<arctwo_ctx>();
-    arctwo_set_key_ekb(c.get(), static_cast<std::size_t>(Bits / 8), Key.data(), 1024);
-    return NettleOracle(c, c, &arctwo_encrypt, &arctwo_decrypt, ARCTWO_BLOCK_SIZE);
-}
-
-// A short key is extended with zero bytes to the full 32.
-Oracle GcryptGost(const Bytes& Key, int Bits)
-{
-    gcry_check_version(nullptr);
-    gcry_cipher_hd_t h = nullptr;
-    EXPECT_EQ(gcry_cipher_open(&h, GCRY_CIPHER_GOST28147, GCRY_CIPHER_MODE_ECB, 0), 0u);
-    std::shared_ptr<gcry_cipher_handle> handle(h, gcry_cipher_close);
-    // id-GostR3411-94-TestParamSet (RFC 4357). gcry_cipher_set_sbox is this
-    // call, but its macro ends in a semicolon.
-    static char oid[] = "1.2.643.2.2.30.0";
-    EXPECT_EQ(gcry_cipher_ctl(h, GCRYCTL_SET_SBOX, oid, 0), 0u);
-    const Bytes k = WholeBytes(Key, Bits, 32);
-    EXPECT_EQ(gcry_cipher_setkey(h, k.data(), k.size()), 0u);
-    return {[handle](const std::uint8_t* i, std::uint8_t* o) { gcry_cipher_encrypt(handle.get(), o, 8, i, 8); },
-            [handle](const std::uint8_t* i, std::uint8_t* o) { gcry_cipher_decrypt(handle.get(), o, 8, i, 8); }};
-}
-
-struct Case {
-    const char* Name;
-    const TKR_cipherclass& (*Class)();
-    Oracle (*Peer)(const Bytes& Key, int Bits);
-    // Random key sizes come from MinBits..MaxKeySize in steps of 4; the
-    // listed ones (the length classes of the key rule) are always run.
-    int MinBits;
-    std::vector<int> EveryKeyBits;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
-
-const Case kCases[] = {
-    // Twofish: the three standard lengths, the password key, and sizes that
-    // are zero-extended or use only the whole bytes of a half byte.
-    {"Twofish", &CipherClassOf<TKR_twofish>, NettleTwofish, 4,
-     {128, 160, 192, 256, 4, 8, 64, 124, 132, 136, 164, 188, 196, 200, 252}},
-    {"Rijndael", &CipherClassOf<TKR_rijndael>, NettleAes, 4, {4, 128, 132, 136, 160, 192, 196, 200, 256}},
-    {"Blowfish", &CipherClassOf<TKR_blowfish>, NettleBlowfish, 8, {8, 12, 56, 64, 160, 444, 448}},
-    {"Cast128", &CipherClassOf<TKR_cast128>, NettleCast128, 4, {4, 36, 40, 80, 84, 88, 128}},
-    {"RC2", &CipherClassOf<TKR_rc2>, NettleRc2, 8, {8, 12, 64, 128, 160, 1020, 1024}},
-    {"Gost", &CipherClassOf<TKR_gost>, GcryptGost, 4, {4, 8, 128, 132, 160, 252, 256}},
-};
+using cases::Bytes;
+using cases::ChainOf;
+using cases::CipherCase;
+using cases::Make;
+using cases::Oracle;
+using cases::StartOf;
 
 struct ModeCase {
     TKR_ciphermode Ours;
@@ -201,14 +71,6 @@ struct Rng {
     }
 };
 
-std::unique_ptr<TKR_blockcipher> Make(const Case& C)
-{
-    return std::unique_ptr<TKR_blockcipher>(dynamic_cast<TKR_blockcipher*>(C.Class().Create(nullptr)));
-}
-
-Bytes StartOf(const TKR_blockcipher& C) { return Bytes(C.StartVector, C.StartVector + C.BlockBytes); }
-Bytes ChainOf(const TKR_blockcipher& C) { return Bytes(C.ChainVector, C.ChainVector + C.BlockBytes); }
-
 // Ours over the cuts, from In to Out (the same buffer or not).
 void RunOurs(TKR_blockcipher& C, bool Encrypt, const Bytes& In, Bytes& Out, const std::vector<std::size_t>& Cuts)
 {
@@ -220,13 +82,12 @@ void RunOurs(TKR_blockcipher& C, bool Encrypt, const Bytes& In, Bytes& Out, cons
     }
 }
 
-class CrossCheck : public ::testing::TestWithParam<Case> {};
+class CrossCheck : public ::testing::TestWithParam<CipherCase> {};
 
 // Raw blocks: encryption and decryption of random blocks against the oracle,
 // decryption of our ciphertext back, and the initial vector E(zero block).
-TEST_P(CrossCheck, RawBlocksUnderRandomKeys)
+void RawBlocksUnderRandomKeys(const CipherCase& c)
 {
-    const Case& c = GetParam();
     Rng rng(0x5EED0001u + static_cast<unsigned>(c.Class().Id));
     auto ours = Make(c);
     const auto bs = static_cast<std::size_t>(ours->BlockBytes);
@@ -260,9 +121,8 @@ TEST_P(CrossCheck, RawBlocksUnderRandomKeys)
 // The four modes over random cuts, with and without an IV, in place and
 // apart; the start vector and the chaining register after each run; then
 // decryption in the same cuts, by a second object or after RestartChain.
-TEST_P(CrossCheck, FourModesOverRandomCuts)
+void FourModesOverRandomCuts(const CipherCase& c)
 {
-    const Case& c = GetParam();
     Rng rng(20240229u + static_cast<unsigned>(c.Class().Id));
     auto enc = Make(c), dec = Make(c);
     const auto bs = static_cast<std::size_t>(enc->BlockBytes);
@@ -307,9 +167,8 @@ TEST_P(CrossCheck, FourModesOverRandomCuts)
 
 // The programs' path: the key is SHA-1 of the password, 160 bits (128 for
 // CAST-128), and the chain starts from E(zero block).
-TEST_P(CrossCheck, PasswordKeyIsSha1)
+void PasswordKeyIsSha1(const CipherCase& c)
 {
-    const Case& c = GetParam();
     Rng rng(7u);
     for (const std::string& pw : std::vector<std::string>{"", "a", "Kravelo", std::string(200, 'x')}) {
         Bytes digest(SHA1_DIGEST_SIZE);
@@ -332,8 +191,87 @@ TEST_P(CrossCheck, PasswordKeyIsSha1)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ciphers, CrossCheck, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.Name); });
+// Each kernel of a cipher with two is checked against the oracle above.
+TEST_P(CrossCheck, RawBlocksUnderRandomKeys)
+{
+    cases::ForEachKernel(GetParam(), [this] { RawBlocksUnderRandomKeys(GetParam()); });
+}
+TEST_P(CrossCheck, FourModesOverRandomCuts)
+{
+    cases::ForEachKernel(GetParam(), [this] { FourModesOverRandomCuts(GetParam()); });
+}
+TEST_P(CrossCheck, PasswordKeyIsSha1)
+{
+    cases::ForEachKernel(GetParam(), [this] { PasswordKeyIsSha1(GetParam()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciphers, CrossCheck, ::testing::ValuesIn(cases::All()), cases::NameOf);
+
+// ---- the two kernels of Rijndael ----------------------------------------------
+
+// The AES-instruction kernel against the table kernel, call by call: output,
+// chaining register and scratch block after every call of a random size
+// (partial blocks and tails included), the four modes both ways, with and
+// without an IV, and the start vector.
+TEST(RijndaelKernels, AgreeCallByCall)
+{
+    if (!TKR_rijndael::AesInstructionsAvailable())
+        GTEST_SKIP() << "the processor has no AES instructions: only the table kernel runs";
+    Rng rng(0xAE5u);
+    const int listed[] = {4, 128, 136, 160, 192, 200, 256};
+    for (int trial = 0; trial < 64; ++trial) {
+        const ModeCase& m = kModes[trial % 4];
+        const bool encrypt = trial / 4 % 2 == 0, withIv = trial % 3 == 0;
+        const int bits = trial < 7 * 4 ? listed[trial / 4] : rng.KeyBits(4, 256);
+        const Bytes key = rng.Data(32), iv = rng.Data(16);
+        TKR_rijndael fast(nullptr), tables(nullptr);
+        for (TKR_rijndael* c : {&fast, &tables}) {
+            c->WipeKey();  // every chaining buffer starts as the same fill
+            c->CipherMode = m.Ours;
+        }
+        fast.SetupKey(key.data(), bits, withIv ? iv.data() : nullptr);
+        TKR_rijndael::ForceTableKernel(true);
+        tables.SetupKey(key.data(), bits, withIv ? iv.data() : nullptr);
+        TKR_rijndael::ForceTableKernel(false);
+        ASSERT_TRUE(fast.UsesAesInstructions());
+        ASSERT_FALSE(tables.UsesAesInstructions());
+        ASSERT_EQ(StartOf(fast), StartOf(tables)) << bits << " bits";
+
+        const std::size_t n = rng.Below(m.Ours == cmCFB8bit ? 700 : 5000);
+        Bytes a = rng.Data(n), b = a;
+        std::size_t at = 0;
+        for (std::size_t cut : rng.Cuts(n, 16)) {
+            const auto size = static_cast<std::int32_t>(cut);
+            for (auto [c, p] : {std::pair{&fast, a.data() + at}, std::pair{&tables, b.data() + at}})
+                encrypt ? c->EncryptBuffer(p, p, size) : c->DecryptBuffer(p, p, size);
+            at += cut;
+            const std::string where = std::to_string(bits) + " bits, mode " + std::to_string(int(m.Ours)) +
+                                      (encrypt ? " encrypting" : " decrypting") + ", trial " + std::to_string(trial) +
+                                      ", after " + std::to_string(at) + " bytes";
+            ASSERT_EQ(a, b) << where;
+            ASSERT_EQ(ChainOf(fast), ChainOf(tables)) << where;
+            ASSERT_EQ(cases::ScratchOf(fast), cases::ScratchOf(tables)) << where;
+        }
+    }
+}
+
+// The switch reaches only objects keyed while it is set; a raw block is the
+// same on both.
+TEST(RijndaelKernels, TheSwitchTakesEffectAtKeying)
+{
+    const Bytes key = tb::Counting(24);
+    TKR_rijndael before(nullptr), forced(nullptr);
+    before.SetupKey(key.data(), 192, nullptr);
+    TKR_rijndael::ForceTableKernel(true);
+    forced.SetupKey(key.data(), 192, nullptr);
+    EXPECT_FALSE(forced.UsesAesInstructions());
+    EXPECT_EQ(before.UsesAesInstructions(), TKR_rijndael::AesInstructionsAvailable());
+    TKR_rijndael::ForceTableKernel(false);
+    EXPECT_FALSE(forced.UsesAesInstructions()) << "an object keeps its kernel until keyed again";
+    forced.SetupKey(key.data(), 192, nullptr);
+    EXPECT_EQ(forced.UsesAesInstructions(), TKR_rijndael::AesInstructionsAvailable());
+    EXPECT_FALSE(TKR_rijndael(nullptr).UsesAesInstructions()) << "an unkeyed object has no kernel in use";
+}
 
 // ---- the oracles themselves ---------------------------------------------------
 
@@ -346,7 +284,7 @@ TEST(ReferenceModes, AgreeWithNettleStandardModes)
     const Bytes key = rng.Data(24), iv = rng.Data(16);
     twofish_ctx ctx;
     twofish_set_key(&ctx, key.size(), key.data());
-    const Oracle peer = NettleTwofish(key, 192);
+    const Oracle peer = cases::NettleTwofish(key, 192);
     auto* f = reinterpret_cast<nettle_cipher_func*>(&twofish_encrypt);
     const Bytes plain = rng.Data(16 * 40 + 5);
     const Bytes whole(plain.begin(), plain.end() - 5);

@@ -2,6 +2,7 @@
 // and ScratchBlock after every call, against a block-by-block model driven
 // through the raw block operations; unknown modes, negative sizes, the stream
 // loop's piece sizes and short reads; SHA-1's counter and buffer.
+#include "CipherCases.h"
 #include "KRcrypt.h"
 #include "Sha1.h"
 
@@ -14,20 +15,9 @@
 #include <random>
 #include <vector>
 
-inline void PrintTo(const TKR_cipherclass* Class, std::ostream* Os) { *Os << Class->Algorithm; }
-
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::vector<const TKR_cipherclass*> Ciphers()
-{
-    InitializeClassRegistry();
-    std::vector<const TKR_cipherclass*> all;
-    for (const TKR_cipherinfo* e = CipherClassList; e; e = e->NextEntry)
-        all.push_back(e->ClassRef);
-    return all;
-}
+using cases::Bytes;
 
 // The chaining steps written out one block (or byte) at a time over the raw
 // block operations of a second object with the same key.
@@ -109,14 +99,11 @@ struct Model {
     }
 };
 
-class ModeState : public ::testing::TestWithParam<const TKR_cipherclass*> {
+class ModeState : public ::testing::TestWithParam<cases::CipherCase> {
 protected:
-    std::unique_ptr<TKR_blockcipher> Make() const
-    {
-        return std::unique_ptr<TKR_blockcipher>(dynamic_cast<TKR_blockcipher*>(GetParam()->Create(nullptr)));
-    }
-    static Bytes Chain(const TKR_blockcipher& C) { return Bytes(C.ChainVector, C.ChainVector + C.BlockBytes); }
-    static Bytes Scratch(const TKR_blockcipher& C) { return Bytes(C.ScratchBlock, C.ScratchBlock + C.BlockBytes); }
+    std::unique_ptr<TKR_blockcipher> Make() const { return cases::Make(GetParam()); }
+    static Bytes Chain(const TKR_blockcipher& C) { return cases::ChainOf(C); }
+    static Bytes Scratch(const TKR_blockcipher& C) { return cases::ScratchOf(C); }
 };
 
 using Routine = void (TKR_blockcipher::*)(const void*, void*, std::int32_t);
@@ -145,45 +132,48 @@ const RoutineCase kRoutines[] = {
 // untouched otherwise, by tails too).
 TEST_P(ModeState, ChainAndScratchAfterEveryCall)
 {
-    std::mt19937 gen(99);
-    auto c = Make(), k = Make();
-    const auto bs = static_cast<std::size_t>(c->BlockBytes);
-    const std::int32_t sizes[] = {1, 0, -3, static_cast<std::int32_t>(bs), 3, static_cast<std::int32_t>(3 * bs + 5),
-                                  static_cast<std::int32_t>(bs - 1), static_cast<std::int32_t>(2 * bs), 37, 8191};
-    for (const auto& r : kRoutines) {
-        for (int via = 0; via < 2; ++via) {
-            for (bool inPlace : {false, true}) {
-                SCOPED_TRACE(std::string(r.Name) + (via ? " via buffer op" : "") + (inPlace ? " in place" : ""));
-                c->WipeKey();
-                c->SetupKeyFromPassword("state");
-                k->SetupKeyFromPassword("state");
-                c->CipherMode = static_cast<TKR_ciphermode>(r.Mode);
-                // A known ScratchBlock to start from, so that "untouched" shows.
-                for (std::size_t i = 0; i < bs; ++i)
-                    c->ScratchBlock[i] = static_cast<std::uint8_t>(0xC0 + i);
-                Model m{*k, Chain(*c), Scratch(*c), bs};
-                for (std::int32_t n : sizes) {
-                    SCOPED_TRACE(n);
-                    Bytes in(8200), out(8200, 0x6B), want(8200, 0x6B);
-                    for (auto& b : in)
-                        b = static_cast<std::uint8_t>(gen());
-                    if (inPlace)
-                        out = want = in;
-                    const std::uint8_t* src = inPlace ? out.data() : in.data();
-                    if (via == 0)
-                        (c.get()->*r.Fn)(src, out.data(), n);
-                    else if (r.Encrypt)
-                        c->EncryptBuffer(src, out.data(), n);
-                    else
-                        c->DecryptBuffer(src, out.data(), n);
-                    m.Run(r.Mode, r.Encrypt, inPlace ? want.data() : in.data(), want.data(), n);
-                    ASSERT_EQ(out, want);
-                    ASSERT_EQ(Chain(*c), m.CV);
-                    ASSERT_EQ(Scratch(*c), m.Scratch);
+    // On every kernel of the cipher.
+    cases::ForEachKernel(GetParam(), [this] {
+        std::mt19937 gen(99);
+        auto c = Make(), k = Make();
+        const auto bs = static_cast<std::size_t>(c->BlockBytes);
+        const std::int32_t sizes[] = {1, 0, -3, static_cast<std::int32_t>(bs), 3, static_cast<std::int32_t>(3 * bs + 5),
+                                      static_cast<std::int32_t>(bs - 1), static_cast<std::int32_t>(2 * bs), 37, 8191};
+        for (const auto& r : kRoutines) {
+            for (int via = 0; via < 2; ++via) {
+                for (bool inPlace : {false, true}) {
+                    SCOPED_TRACE(std::string(r.Name) + (via ? " via buffer op" : "") + (inPlace ? " in place" : ""));
+                    c->WipeKey();
+                    c->SetupKeyFromPassword("state");
+                    k->SetupKeyFromPassword("state");
+                    c->CipherMode = static_cast<TKR_ciphermode>(r.Mode);
+                    // A known ScratchBlock to start from, so that "untouched" shows.
+                    for (std::size_t i = 0; i < bs; ++i)
+                        c->ScratchBlock[i] = static_cast<std::uint8_t>(0xC0 + i);
+                    Model m{*k, Chain(*c), Scratch(*c), bs};
+                    for (std::int32_t n : sizes) {
+                        SCOPED_TRACE(n);
+                        Bytes in(8200), out(8200, 0x6B), want(8200, 0x6B);
+                        for (auto& b : in)
+                            b = static_cast<std::uint8_t>(gen());
+                        if (inPlace)
+                            out = want = in;
+                        const std::uint8_t* src = inPlace ? out.data() : in.data();
+                        if (via == 0)
+                            (c.get()->*r.Fn)(src, out.data(), n);
+                        else if (r.Encrypt)
+                            c->EncryptBuffer(src, out.data(), n);
+                        else
+                            c->DecryptBuffer(src, out.data(), n);
+                        m.Run(r.Mode, r.Encrypt, inPlace ? want.data() : in.data(), want.data(), n);
+                        ASSERT_EQ(out, want);
+                        ASSERT_EQ(Chain(*c), m.CV);
+                        ASSERT_EQ(Scratch(*c), m.Scratch);
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 // Any other value of CipherMode: both buffer operations do nothing and raise
@@ -291,8 +281,7 @@ TEST_P(ModeState, StreamPiecesShortReadsAndIgnoredWrites)
     EXPECT_TRUE(dst.Sizes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Registered, ModeState, ::testing::ValuesIn(Ciphers()),
-                         [](const auto& Info) { return std::string(Info.param->Algorithm); });
+INSTANTIATE_TEST_SUITE_P(Ciphers, ModeState, ::testing::ValuesIn(cases::All()), cases::NameOf);
 
 // ---- SHA-1 ------------------------------------------------------------------
 

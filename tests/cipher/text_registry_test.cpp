@@ -1,6 +1,7 @@
 // Base64 codec, the text operations of the cipher classes, and the algorithm
 // class registry after start-up.
 #include "Base64.h"
+#include "CipherCases.h"
 #include "Gost.h"
 #include "KRcrypt.h"
 #include "RC2.h"
@@ -197,6 +198,18 @@ TEST(ClassRegistry, RegisteredCiphersFollowTheStartUpOrder)
     }
     EXPECT_EQ(FindCipherClass("RC2"), &CipherClassOf<TKR_rc2>());
     EXPECT_EQ(FindCipherClass("gost"), &CipherClassOf<TKR_gost>());
+}
+
+// The cipher suites run over the one cipher table: each registered cipher
+// has its row there, and each row is registered.
+TEST(ClassRegistry, EveryRegisteredCipherHasARowInTheCipherTable)
+{
+    const auto entries = CipherEntries();
+    for (const TKR_cipherinfo* e : entries)
+        EXPECT_NE(cases::Find(*e->ClassRef), nullptr) << e->LowerName << " is registered but has no row";
+    for (const cases::CipherCase& row : cases::All())
+        EXPECT_EQ(FindCipherClass(row.Name), &row.Class()) << row.Name << " has a row but is not registered";
+    EXPECT_EQ(entries.size(), cases::All().size());
 }
 
 TEST(ClassRegistry, ReleaseEmptiesBothListsAndRegistrationLinksInFront)

@@ -1,6 +1,8 @@
 // Runs every record of tests/data/vectors/*.vec (format in VecFile.h).
+#include "CipherCases.h"
 #include "KRcrypt.h"
 #include "Sha1.h"
+#include "TestBytes.h"
 #include "VecFile.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +17,7 @@ const vec::Loaded& All()
     return loaded;
 }
 
-std::vector<std::uint8_t> Sha1Of(const std::vector<std::uint8_t>& data)
-{
-    TKR_sha1 h(nullptr);
-    std::vector<std::uint8_t> d(20);
-    h.StartDigest();
-    h.FeedBytes(data.data(), static_cast<std::int32_t>(data.size()));
-    h.FinishDigest(d.data());
-    return d;
-}
+using tb::Sha1Of;
 
 // Compares with Out, either literal bytes or "sha1:" of them.
 void ExpectOut(const vec::Record& r, const std::vector<std::uint8_t>& got, const char* what)
@@ -103,14 +97,20 @@ TEST_P(Vectors, KnownAnswer)
         ExpectOut(r, d, "fed in 1-byte pieces");
         return;
     }
-    auto enc = Keyed(r);
-    ASSERT_TRUE(enc) << r.Where() << ": no cipher class answers \"" << r.Algorithm << "\"";
-    const auto ct = Cipher(*enc, r, in, true);
-    ExpectOut(r, ct, "encryption");
-    if (r.Get("Out").rfind("sha1:", 0) == 0)
-        return;  // the expected bytes are known only by their digest
-    auto dec = Keyed(r);
-    EXPECT_EQ(Cipher(*dec, r, *vec::ParseBytes(r.Get("Out")), false), in) << r.Where() << " decryption";
+    const TKR_cipherclass* cls = FindCipherClass(r.Algorithm);
+    ASSERT_TRUE(cls) << r.Where() << ": no cipher class answers \"" << r.Algorithm << "\"";
+    const cases::CipherCase* row = cases::Find(*cls);
+    ASSERT_TRUE(row) << r.Where() << ": " << r.Algorithm << " has no row in the cipher table";
+    // Every kernel of the cipher meets the same record.
+    cases::ForEachKernel(*row, [&] {
+        auto enc = Keyed(r);
+        const auto ct = Cipher(*enc, r, in, true);
+        ExpectOut(r, ct, "encryption");
+        if (r.Get("Out").rfind("sha1:", 0) == 0)
+            return;  // the expected bytes are known only by their digest
+        auto dec = Keyed(r);
+        EXPECT_EQ(Cipher(*dec, r, *vec::ParseBytes(r.Get("Out")), false), in) << r.Where() << " decryption";
+    });
 }
 
 std::string NameOf(const ::testing::TestParamInfo<vec::Record>& info)

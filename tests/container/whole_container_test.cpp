@@ -11,6 +11,7 @@ using namespace kre;
 namespace {
 
 using kit::Bytes;
+using tb::Noise;
 
 struct Form {
     const char* Name;
@@ -33,20 +34,6 @@ kit::TWriteOptions OptionsFor(const Form& f, int Algorithm, TKR_ciphermode Mode)
     o.Sfx = f.Sfx;
     o.SfxImage = Bytes(100, 0xCC);
     return o;
-}
-
-// Bytes that no zlib stream could make smaller.
-Bytes Noise(std::size_t N)
-{
-    Bytes b(N);
-    std::uint32_t x = 2463534242u;
-    for (auto& v : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = static_cast<std::uint8_t>(x);
-    }
-    return b;
 }
 
 // Where the data region of a plain container file begins and ends.

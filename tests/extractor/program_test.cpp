@@ -107,18 +107,8 @@ protected:
     TProgramDriver App{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
-kit::Bytes Payload()
-{
-    kit::Bytes b(3 * 1024 * 1024 + 12345);
-    std::uint32_t x = 88172645u;
-    for (auto& v : b) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = static_cast<std::uint8_t>(x);
-    }
-    return b;
-}
+// Noise of a few chunks' worth and then some.
+kit::Bytes Payload() { return tb::Noise(3 * 1024 * 1024 + 12345, 88172645u); }
 
 }  // namespace
 
@@ -141,6 +131,30 @@ TEST_F(RealProgram, RestoresItsFileByteForByte)
     EXPECT_EQ(App.FindWindow("Error"), 0u);
     // The window is back at rest for another attempt; no window manager
     // here to close it with.
+    App.Kill();
+}
+
+// The window as the user first meets it, drawn for a look at it
+// (build/forms-screens/extractor.png). The password field has the keys: a
+// password typed at once, then Decrypt, restores the file.
+TEST_F(RealProgram, OpensWithThePasswordFieldTakingTheKeys)
+{
+    const kit::Bytes input = kit::Pattern(1000);
+    const TWindowId win = Start(MakeProgram(input));
+    std::string shot;
+    App.WaitUntil("window drawn", [&] {
+        shot = App.Screenshot("extractor", win);
+        // A window not drawn yet is one flat colour, which packs far smaller.
+        return !shot.empty() && std::filesystem::file_size(shot) > 1000;
+    });
+    App.Type(win, "secret");
+    App.Click(win, 344 + 40, 48 + 9);  // Decrypt
+    const std::string restored = Folder / "report.txt";
+    App.WaitUntil("restored file complete", [&] {
+        struct stat st {};
+        return ::stat(restored.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(input.size());
+    }, 30);
+    EXPECT_TRUE(ReadText(restored) == std::string(input.begin(), input.end()));
     App.Kill();
 }
 

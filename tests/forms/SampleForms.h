@@ -1,7 +1,8 @@
 #pragma once
 // The forms of the display tests that the programs do not have yet, laid out
 // as the programs will lay out theirs, so that a screenshot shows how they
-// look. The main program's own windows are drawn from the program itself.
+// look. The programs' own windows are drawn from the programs themselves
+// (the extractor's from its real-process test).
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
@@ -17,15 +18,6 @@
 
 constexpr TColor WindowColor = 0xEAEAEA;
 
-// The extractor's window.
-class TSampleExtractor : public TForm {
-public:
-    explicit TSampleExtractor(TComponent* Owner);
-    TFlatEdit* edtPassword;
-    TSpeedButton *SpeedButton1, *SpeedButton2;
-    TFlatProgressBar* ProgressBar1;
-};
-
 // The password re-entry dialog, sized in dialog units from the form's font.
 class TSampleQuery : public TForm {
 public:
@@ -35,5 +27,3 @@ public:
     TFlatEdit* Edit;
     TButton *OK, *Cancel;
 };
-
-TPicture Png(const unsigned char* Data, std::size_t Size);

@@ -94,12 +94,6 @@ TEST_F(OnScreen, EveryKindOfControlOnScreen)
     EXPECT_TRUE(LooksDrawn(Screenshot(wait.get(), "wait")));
     EXPECT_EQ(wait->lblFileName->Height(), 30);
 
-    auto extractor = std::make_unique<TSampleExtractor>(nullptr);
-    extractor->Show();
-    Settle();
-    EXPECT_TRUE(extractor->edtPassword->Focused());
-    EXPECT_TRUE(LooksDrawn(Screenshot(extractor.get(), "extractor")));
-
     auto query = std::make_unique<TSampleQuery>(nullptr);
     query->Show();
     EXPECT_TRUE(LooksDrawn(Screenshot(query.get(), "password-query")));

@@ -5,6 +5,7 @@
 // generator.
 #include "Container.h"
 #include "DataPath.h"
+#include "TestBytes.h"
 
 #include <zlib.h>
 
@@ -17,16 +18,8 @@ namespace kit {
 
 using namespace kre;
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Byte i = i mod 256 (the vector files' "pattern N").
-inline Bytes Pattern(std::size_t N)
-{
-    Bytes b(N);
-    for (std::size_t i = 0; i < N; ++i)
-        b[i] = static_cast<std::uint8_t>(i & 0xFF);
-    return b;
-}
+using tb::Bytes;
+using tb::Pattern;
 
 inline std::uint32_t Crc32Of(const Bytes& B)
 {

@@ -8,6 +8,7 @@
 #include "Forms.h"
 #include "Interaction.h"
 #include "Main.h"
+#include "SeamCalls.h"
 #include "SelfFile.h"
 #include "TempDir.h"
 
@@ -82,22 +83,8 @@ protected:
         Main().SpeedButton2Click(Main().SpeedButton2);
     }
 
-    std::vector<std::string> BoxTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const TInteractionCall& c : Seam->Calls)
-            if (c.Kind == TCallKind::Box)
-                texts.push_back(c.Text);
-        return texts;
-    }
-    std::vector<TBoxKind> BoxKinds() const
-    {
-        std::vector<TBoxKind> kinds;
-        for (const TInteractionCall& c : Seam->Calls)
-            if (c.Kind == TCallKind::Box)
-                kinds.push_back(c.Box);
-        return kinds;
-    }
+    std::vector<std::string> BoxTexts() const { return BoxTextsOf(*Seam); }
+    std::vector<TBoxKind> BoxKinds() const { return BoxKindsOf(*Seam); }
 
     // The window back at rest: buttons enabled, progress 0, password empty.
     void ExpectIdle()

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -480,7 +481,7 @@ void TProgramDriver::WaitUntil(const std::string& Step, const std::function<bool
     }
 }
 
-std::string TProgramDriver::Screenshot(const std::string& NameOrPath)
+std::string TProgramDriver::Screenshot(const std::string& NameOrPath, TWindowId Of)
 {
     std::string path = NameOrPath;
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) {
@@ -494,8 +495,20 @@ std::string TProgramDriver::Screenshot(const std::string& NameOrPath)
     const Window root = DefaultRootWindow(d);
     XWindowAttributes a{};
     XGetWindowAttributes(d, root, &a);
-    XImage* image = XGetImage(d, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                              ZPixmap);
+    // The window's rectangle of the screen (read from the screen, so that
+    // the grab cannot fail on a window partly off it), or the whole screen.
+    int left = 0, top = 0;
+    if (Of) {
+        const TWindowGeometry g = Geometry(Of);
+        left = std::clamp(g.X, 0, a.width);
+        top = std::clamp(g.Y, 0, a.height);
+        a.width = std::min(g.X + g.Width, a.width) - left;
+        a.height = std::min(g.Y + g.Height, a.height) - top;
+    }
+    XImage* image = a.width <= 0 || a.height <= 0
+                        ? nullptr
+                        : XGetImage(d, root, left, top, static_cast<unsigned>(a.width),
+                                    static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     bool ok = false;
     if (image) {
         std::vector<unsigned char> rgb(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * 3);

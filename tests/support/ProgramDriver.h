@@ -116,9 +116,10 @@ public:
     // does not within the time.
     void WaitUntil(const std::string& Step, const std::function<bool()>& Condition, double Seconds = -1);
 
-    // The whole screen as a PNG under the screenshot folder (or at Path when
-    // it ends in ".png"); returns the path, empty when it failed.
-    std::string Screenshot(const std::string& NameOrPath);
+    // The whole screen (or only the part that window Of covers) as a PNG
+    // under the screenshot folder (or at Path when it ends in ".png");
+    // returns the path, empty when it failed.
+    std::string Screenshot(const std::string& NameOrPath, TWindowId Of = 0);
 
 private:
     struct TToolResult {

@@ -1,0 +1,251 @@
+// The association of container files with the program: the keys of the key
+// store that stands for HKEY_CLASSES_ROOT and the desktop's entry, file type
+// and default opener, written by ticking chkAssociate and taken back by
+// unticking it.
+#include "DesktopScratch.h"
+#include "MainFormFixture.h"
+#include "Registry.h"
+#include "WorkAssociation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using testutil::CommandOutput;
+using testutil::HaveCommand;
+using testutil::ReadText;
+using testutil::WriteText;
+
+class Association : public testutil::MainFormFixture {
+protected:
+    std::string Data() const { return Desktop.DataHome(); }
+    std::string DesktopEntry() const { return Data() + "applications/kravelo.desktop"; }
+    std::string MimePackage() const { return Data() + "mime/packages/kravelo.xml"; }
+    std::string MimeApps() const { return Desktop.ConfigHome() + "mimeapps.list"; }
+
+    // The default value of a key of HKEY_CLASSES_ROOT; "<missing>" when there is no such key.
+    static std::string Value(const std::string& Key)
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (!reg.OpenKey("\\" + Key, false))
+            return "<missing>";
+        return reg.ReadString("");
+    }
+    static void Put(const std::string& Key, const std::string& Text)
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        ASSERT_TRUE(reg.OpenKey("\\" + Key, true));
+        reg.WriteString("", Text);
+    }
+
+    // Every file below both scratch folders with its content.
+    std::map<std::string, std::string> Snapshot() const
+    {
+        std::map<std::string, std::string> files;
+        for (const std::string& root : {Desktop.DataHome(), Desktop.ConfigHome()})
+            for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+                files[e.path().string()] = e.is_regular_file() ? ReadText(e.path().string()) : "<folder>";
+        return files;
+    }
+
+    void ExpectRegistered(const std::string& Program)
+    {
+        EXPECT_EQ(Value("Kravelo"), "Kravelo File");
+        EXPECT_EQ(Value("Kravelo\\DefaultIcon"), Program + ",0");
+        EXPECT_EQ(Value("Kravelo\\Shell"), "");
+        EXPECT_EQ(Value("Kravelo\\Shell\\Open"), "");
+        EXPECT_EQ(Value("Kravelo\\Shell\\Open\\Command"), "\"" + Program + "\" \"%1\"");
+        EXPECT_EQ(Value(".kre"), "Kravelo");
+        EXPECT_EQ(ReadText(DesktopEntry()), "[Desktop Entry]\nType=Application\nName=Kravelo\nExec=\"" + Program +
+                                                "\" %f\nMimeType=application/x-kravelo;\nNoDisplay=true\n"
+                                                "Terminal=false\n");
+        const std::string package = ReadText(MimePackage());
+        EXPECT_NE(package.find("<mime-type type=\"application/x-kravelo\">"), std::string::npos);
+        EXPECT_NE(package.find("<comment>Kravelo File</comment>"), std::string::npos);
+        EXPECT_NE(package.find("<glob pattern=\"*.kre\"/>"), std::string::npos);
+        if (HaveCommand("xdg-mime")) {
+            EXPECT_EQ(CommandOutput("xdg-mime query default application/x-kravelo"), "kravelo.desktop");
+            if (HaveCommand("update-mime-database") && HaveCommand("mimetype")) {
+                EXPECT_EQ(CommandOutput("xdg-mime query filetype '" + Container + "'"), "application/x-kravelo");
+            }
+        }
+    }
+
+    void ExpectUnregistered()
+    {
+        for (const char* key : {"Kravelo", "Kravelo\\DefaultIcon", "Kravelo\\Shell\\Open\\Command", ".kre"})
+            EXPECT_EQ(Value(key), "<missing>") << key;
+        EXPECT_FALSE(std::filesystem::exists(DesktopEntry()));
+        EXPECT_FALSE(std::filesystem::exists(MimePackage()));
+        if (HaveCommand("xdg-mime")) {
+            EXPECT_EQ(CommandOutput("xdg-mime query default application/x-kravelo"), "");
+            if (HaveCommand("update-mime-database") && HaveCommand("mimetype")) {
+                EXPECT_NE(CommandOutput("xdg-mime query filetype '" + Container + "'"), "application/x-kravelo");
+            }
+        }
+    }
+
+    void SetUp() override
+    {
+        MainFormFixture::SetUp();
+        WriteText(Container, "KR**");
+    }
+
+    testutil::DesktopScratch Desktop;
+    std::string Container = Folder / "secret.kre";
+};
+
+TEST_F(Association, TickUntickAndTickAgain)
+{
+    Main().chkAssociate->SetChecked(true);
+    ExpectRegistered(ParamStr(0));
+    Main().chkAssociate->SetChecked(false);
+    ExpectUnregistered();
+    Main().chkAssociate->SetChecked(true);
+    ExpectRegistered(ParamStr(0));
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(Association, AnUntickingTouchesNothingOutsideItsOwn)
+{
+    // Keys, entries and openers of other programs, and a key below the
+    // class key that the program never writes.
+    Put("Other", "Other File");
+    Put("Other\\Shell\\Open\\Command", "\"/usr/bin/other\" \"%1\"");
+    Put(".txt", "Other");
+    std::filesystem::create_directories(Data() + "applications");
+    WriteText(Data() + "applications/other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n");
+    WriteText(MimeApps(), "[Default Applications]\ntext/plain=other.desktop\n\n[Added Associations]\n"
+                          "application/x-kravelo=other.desktop;\n");
+    const std::string mimeApps = ReadText(MimeApps());
+    Main().chkAssociate->SetChecked(true);
+    Put("Kravelo\\Shell\\Print\\Command", "print");
+    EXPECT_NE(ReadText(MimeApps()), mimeApps);
+    Main().chkAssociate->SetChecked(false);
+    ExpectUnregistered();
+    EXPECT_EQ(Value("Kravelo\\Shell\\Print\\Command"), "<missing>");
+    EXPECT_EQ(Value("Other"), "Other File");
+    EXPECT_EQ(Value("Other\\Shell\\Open\\Command"), "\"/usr/bin/other\" \"%1\"");
+    EXPECT_EQ(Value(".txt"), "Other");
+    EXPECT_TRUE(std::filesystem::exists(Data() + "applications/other.desktop"));
+    EXPECT_EQ(ReadText(MimeApps()), mimeApps);
+}
+
+TEST_F(Association, AnUntickingWithNothingRegisteredChangesNothing)
+{
+    Put(".txt", "Other");
+    WriteText(MimeApps(), "[Default Applications]\ntext/plain=other.desktop\n");
+    const auto before = Snapshot();
+    ASSERT_FALSE(Main().chkAssociate->Checked());
+    Main().chkAssociateClick(Main().chkAssociate);  // the handler on an unticked box
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The arguments a command line falls into under the quoting rules that the
+// desktop's Exec key shares with the shell (Desktop Entry Specification, "The
+// Exec key"), read by the shell itself.
+std::vector<std::string> Arguments(const std::string& CommandLine)
+{
+    const std::string out = CommandOutput("sh -c 'for a in " + CommandLine + "; do printf \"%s|\" \"$a\"; done' 2>&1");
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (auto bar = out.find('|'); bar != std::string::npos; bar = out.find('|', start = bar + 1))
+        args.push_back(out.substr(start, bar - start));
+    return args;
+}
+
+std::string ExecLine(const std::string& Entry)
+{
+    const auto at = Entry.find("\nExec=");
+    return at == std::string::npos ? "" : Entry.substr(at + 6, Entry.find('\n', at + 1) - at - 6);
+}
+
+// The Exec value with its string escapes undone and the file put in place of %f.
+std::string ExecCommand(const std::string& Exec, const std::string& File)
+{
+    std::string unescaped;
+    for (std::size_t i = 0; i < Exec.size(); ++i)
+        unescaped += Exec[i] == '\\' && i + 1 < Exec.size() ? Exec[++i] : Exec[i];
+    const auto f = unescaped.rfind(" %f");
+    return unescaped.substr(0, f) + " \"" + File + "\"";
+}
+
+TEST_F(Association, AProgramPathWithBlanksStaysOneArgumentAndSoDoesTheContainer)
+{
+    const std::string program = "/opt/my tools/kravelo";
+    WriteAssociation(program);
+    const std::string command = Value("Kravelo\\Shell\\Open\\Command");
+    EXPECT_EQ(command, "\"/opt/my tools/kravelo\" \"%1\"");
+    EXPECT_EQ(Value("Kravelo\\DefaultIcon"), "/opt/my tools/kravelo,0");
+    std::string opened = command;
+    opened.replace(opened.find("%1"), 2, "/home/me/my files/report.kre");
+    EXPECT_EQ(Arguments(opened), (std::vector<std::string>{program, "/home/me/my files/report.kre"}));
+
+    const std::string exec = ExecLine(ReadText(DesktopEntry()));
+    EXPECT_EQ(exec, "\"/opt/my tools/kravelo\" %f");
+    EXPECT_EQ(Arguments(ExecCommand(exec, "/home/me/my files/report.kre")),
+              (std::vector<std::string>{program, "/home/me/my files/report.kre"}));
+    if (HaveCommand("desktop-file-validate")) {
+        EXPECT_EQ(CommandOutput("desktop-file-validate '" + DesktopEntry() + "' 2>&1"), "");
+    }
+}
+
+TEST_F(Association, TheCharactersThatAnExecKeyEscapesReachTheProgramPathUnchanged)
+{
+    const std::string program = "/opt/a \"b\" $HOME `x` 100%\\c/kravelo";
+    WriteAssociation(program);
+    const std::string exec = ExecLine(ReadText(DesktopEntry()));
+    EXPECT_EQ(exec, "\"/opt/a \\\\\"b\\\\\" \\\\$HOME \\\\`x\\\\` 100%%\\\\\\\\c/kravelo\" %f");
+    std::string command = ExecCommand(exec, "/tmp/x.kre");
+    // %% stands for one percent sign.
+    command.replace(command.find("%%"), 2, "%");
+    EXPECT_EQ(Arguments(command), (std::vector<std::string>{program, "/tmp/x.kre"}));
+    if (HaveCommand("desktop-file-validate")) {
+        EXPECT_EQ(CommandOutput("desktop-file-validate '" + DesktopEntry() + "' 2>&1"), "");
+    }
+}
+
+TEST_F(Association, APathADesktopEntryCannotCarryLeavesTheDesktopAlone)
+{
+    WriteAssociation("/opt/two\nlines/kravelo");
+    EXPECT_EQ(Value("Kravelo\\DefaultIcon"), "/opt/two\nlines/kravelo,0");
+    EXPECT_FALSE(std::filesystem::exists(DesktopEntry()));
+    RemoveAssociation();
+    EXPECT_EQ(Value("Kravelo"), "<missing>");
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop opens a container the way its file managers do (GIO's
+// launcher, which reads the Exec key by the specification): the program
+// named by the association starts with the container as its one argument.
+TEST_F(Association, TheDesktopOpensAContainerWithTheAssociatedProgram)
+{
+    if (!HaveCommand("gio") || !HaveCommand("update-mime-database"))
+        GTEST_SKIP() << "no GIO launcher or MIME database tool";
+    // A stand-in for the program that notes its arguments, in a folder with a blank.
+    std::filesystem::create_directories(Folder / "my programs");
+    const std::string program = Folder / "my programs/record";
+    const std::string record = Folder / "arguments";
+    WriteText(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done > '" + record + ".part'\nmv '" +
+                           record + ".part' '" + record + "'\n");
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    const std::string container = Folder / "my files/report.kre";
+    std::filesystem::create_directories(Folder / "my files");
+    WriteText(container, "KR**");
+    WriteAssociation(program);
+    CommandOutput("gio open '" + container + "' 2>&1");
+    for (int i = 0; i < 1000 && !std::filesystem::exists(record); ++i)
+        CommandOutput("sleep 0.01");  // the launcher does not wait for the program
+    EXPECT_EQ(ReadText(record), container + "|");
+}
+
+}  // namespace
