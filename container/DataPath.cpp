@@ -3,7 +3,12 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <iterator>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace kre {
@@ -73,6 +78,102 @@ private:
 // read and a write of 32767 bytes each.
 constexpr std::int32_t CallsPerBlock = 8;
 
+// The plain reader's reads and writes on a thread of their own, so that the
+// system's copying of one block overlaps the deciphering of the next. One
+// job at a time: the block before out, then the block after in, into the
+// same buffer. Source and Dest are touched only by the job while one runs.
+class TBlockMover {
+public:
+    TBlockMover(TStream& Source, TStream& Dest) : FSource(Source), FDest(Dest) {}
+    ~TBlockMover()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    TBlockMover(const TBlockMover&) = delete;
+    TBlockMover& operator=(const TBlockMover&) = delete;
+
+    // Writes the first Put bytes of Block, then reads up to Get bytes into it.
+    void Start(TPlainBuffer& Block, std::int32_t Put, std::int32_t Get)
+    {
+        if (!FThread.joinable())
+            FThread = std::thread([this] { Run(); });
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FBlock = &Block;
+            FPut = Put;
+            FGet = Get;
+            FBusy = true;
+        }
+        FWake.notify_all();
+    }
+    // The job's counts: bytes Dest took, bytes Source gave. A job that raised
+    // raises here.
+    std::pair<std::int32_t, std::int32_t> Wait()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FWake.wait(lock, [this] { return !FBusy; });
+        if (FFault)
+            std::rethrow_exception(std::exchange(FFault, nullptr));
+        return {FPut, FGet};
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FWake.wait(lock, [this] { return FBusy || FQuit; });
+            if (FQuit)
+                return;
+            TPlainBuffer& block = *FBlock;
+            const std::int32_t put = FPut, get = FGet;
+            lock.unlock();
+            std::int32_t took = 0, gave = 0;
+            std::exception_ptr fault;
+            try {
+                took = block.Write(FDest, put);
+                if (took == put && get > 0)
+                    gave = block.Read(FSource, get);
+            } catch (...) {
+                fault = std::current_exception();
+            }
+            lock.lock();
+            FPut = took;
+            FGet = gave;
+            FFault = fault;
+            FBusy = false;
+            FWake.notify_all();
+        }
+    }
+
+    TStream& FSource;
+    TStream& FDest;
+    std::thread FThread;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    TPlainBuffer* FBlock = nullptr;
+    std::int32_t FPut = 0, FGet = 0;
+    bool FBusy = false, FQuit = false;
+    std::exception_ptr FFault;
+};
+
+// The figures of the calls that Written bytes of plain output hold whole:
+// every call but the region's last moves ChunkSize bytes.
+TChunkStep WholeCalls(std::int64_t Written)
+{
+    TChunkStep s;
+    s.Count = static_cast<std::int32_t>(Written / ChunkSize);
+    s.Done = std::int64_t{s.Count} * ChunkSize;
+    return s;
+}
+
 TDataOutcome Fail(TDataResult Result, const TChunkStep& Step) { return {Result, Step}; }
 
 // The callback's answer for Step; a path without one never stops.
@@ -141,54 +242,69 @@ TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
 TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Size,
                           const TChunkCallback& OnChunk)
 {
-    TPlainBuffer block(CallsPerBlock * ChunkSize);
+    constexpr std::int32_t BlockBytes = CallsPerBlock * ChunkSize;
+    TPlainBuffer blocks[2] = {TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes)};
+    TBlockMover mover(Source, Dest);
     TChunkStep step;
-    for (;;) {
-        // The block's calls: min(ChunkSize, bytes left) each, never a byte
-        // past the region.
-        const TChunkStep first = step;
-        const auto want = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, CallsPerBlock * ChunkSize));
-        const std::int32_t got = block.Read(Source, want);
-        // Figures and end in the block after each call, for a write that
-        // falls short.
-        TChunkStep after[CallsPerBlock];
-        std::int32_t end[CallsPerBlock];
-        std::int32_t calls = 0, at = 0;
+    // Bytes asked of the source so far (never past the region) and taken by
+    // the destination.
+    std::int64_t asked = 0, written = 0;
+    const auto nextWant = [&] {
+        const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - asked, 0, BlockBytes));
+        asked += n;
+        return n;
+    };
+    std::int32_t want = nextWant();
+    std::int32_t got = blocks[0].Read(Source, want);
+    std::int32_t before = 0;  // bytes of the block before, still to write
+    for (std::size_t k = 0;; ++k) {
+        TPlainBuffer& block = blocks[k % 2];
+        TPlainBuffer& other = blocks[(k + 1) % 2];
+        // Meanwhile the block before goes out and the next one comes in; a
+        // block that came short was the source's end.
+        const std::int32_t wantNext = got == want ? nextWant() : 0;
+        const bool moving = before > 0 || wantNext > 0;
+        if (moving)
+            mover.Start(other, before, wantNext);
+
+        // The block's calls: min(ChunkSize, bytes left) each.
+        std::int32_t at = 0;
         TDataResult result = TDataResult::Done;
-        for (bool more = true; more;) {
+        for (std::int32_t calls = 0; result == TDataResult::Done && !step.Last && calls < CallsPerBlock; ++calls) {
             const auto callWant = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, ChunkSize));
             const std::int32_t n = std::min(callWant, got - at);
             if (n > 0)
                 Cipher.DecryptBuffer(block.At(at), block.At(at), n);
             at += n;
             if (n != callWant) {
-                // The short call's bytes are written like any other.
-                result = TDataResult::ShortRead;
+                result = TDataResult::ShortRead;  // the short call's bytes are written like any other
                 break;
             }
             step.Done += n;
             ++step.Count;
             step.Last = n != ChunkSize;
-            after[calls] = step;
-            end[calls++] = at;
             if (Report(OnChunk, step))
                 result = TDataResult::Stopped;
-            more = result == TDataResult::Done && !step.Last && calls < CallsPerBlock;
         }
-        if (at < got)
-            Source.Seek(at - got, TSeekOrigin::soCurrent);  // a stop leaves the source after its call
-        const std::int32_t put = block.Write(Dest, at);
-        if (put != at) {
-            // The figures of the calls the destination took whole.
-            TChunkStep whole = first;
-            for (std::int32_t k = 0; k < calls && end[k] <= put; ++k)
-                whole = after[k];
-            return Fail(TDataResult::ShortWrite, whole);
+
+        const auto [put, gotNext] = moving ? mover.Wait() : std::pair<std::int32_t, std::int32_t>{0, 0};
+        written += put;
+        if (put != before)
+            return Fail(TDataResult::ShortWrite, WholeCalls(written));
+        if (result == TDataResult::Done && !step.Last) {
+            before = at;
+            got = gotNext;
+            want = wantNext;
+            continue;
         }
-        if (result != TDataResult::Done)
-            return {result, step};
-        if (step.Last)
-            return {TDataResult::Done, step};
+        // A stop leaves the source after its call.
+        if (const std::int32_t unread = got - at + gotNext; unread > 0)
+            Source.Seek(-unread, TSeekOrigin::soCurrent);
+        const std::int32_t last = block.Write(Dest, at);
+        written += last;
+        if (last != at)
+            return Fail(TDataResult::ShortWrite, WholeCalls(written));
+        return {result, step};
     }
 }
 

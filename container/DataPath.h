@@ -43,7 +43,13 @@ struct TChunkStep {
 };
 
 // Called once per chunk after it is written; true asks the path to stop,
-// which it does at once, even after the last chunk. May be empty.
+// which it does at once, even after the last chunk. May be empty. The plain
+// reader writes its calls a block of several at a time, on a thread of its
+// own while it deciphers the next block: its callback comes once a call is
+// deciphered, and a destination that falls short is found when the block
+// goes out. Whatever the end, when it returns the destination holds exactly
+// the calls it reported (on ShortWrite: those it took whole) and the source
+// stands after them. Source and Dest must not be touched by the callback.
 using TChunkCallback = std::function<bool(const TChunkStep& Step)>;
 
 struct TDataOutcome {
@@ -70,9 +76,10 @@ TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, st
 TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                                TChunkTable& Table, const TChunkCallback& OnChunk = {});
 
-// Plain data region of Size bytes from Source's position: DecryptFromStream
-// calls of min(ChunkSize, bytes left) until one returns fewer than ChunkSize,
-// which reproduces the writer's calls.
+// Plain data region of Size bytes from Source's position: the bytes and the
+// chain of DecryptFromStream calls of min(ChunkSize, bytes left) until one
+// returns fewer than ChunkSize, which reproduces the writer's calls. Never
+// reads past the region.
 TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Size,
                           const TChunkCallback& OnChunk = {});
 
