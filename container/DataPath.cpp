@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -48,35 +49,32 @@ private:
 // when the path ends.
 class TPlainBuffer {
 public:
-    explicit TPlainBuffer(std::int32_t Size) : FBytes(static_cast<std::size_t>(Size)) {}
-    ~TPlainBuffer() { SecureZero(FBytes.data(), FBytes.size()); }
+    // Not filled: the system maps the pages a block touches, no more.
+    explicit TPlainBuffer(std::int32_t Size) : FBytes(new std::uint8_t[static_cast<std::size_t>(Size)]) {}
+    ~TPlainBuffer() { SecureZero(FBytes.get(), static_cast<std::size_t>(FHeld)); }
     TPlainBuffer(const TPlainBuffer&) = delete;
     TPlainBuffer& operator=(const TPlainBuffer&) = delete;
 
-    std::uint8_t* At(std::int32_t Offset) { return FBytes.data() + Offset; }
+    std::uint8_t* At(std::int32_t Offset) { return FBytes.get() + Offset; }
     // Up to Count bytes from the start; fewer only at the source's end.
     std::int32_t Read(TStream& Source, std::int32_t Count)
     {
-        const std::int32_t n = Source.Read(FBytes.data(), Count);
-        return n < 0 ? 0 : n;
+        const std::int32_t n = std::max(0, Source.Read(FBytes.get(), Count));
+        FHeld = std::max(FHeld, n);
+        return n;
     }
     // The first Count bytes; the count the destination took.
     std::int32_t Write(TStream& Dest, std::int32_t Count)
     {
-        if (Count == 0)
-            return 0;
-        const std::int32_t n = Dest.Write(FBytes.data(), Count);
-        return n < 0 ? 0 : n;
+        return Count == 0 ? 0 : std::max(0, Dest.Write(FBytes.get(), Count));
     }
 
 private:
-    std::vector<std::uint8_t> FBytes;
+    std::unique_ptr<std::uint8_t[]> FBytes;
+    std::int32_t FHeld = 0;  // bytes that ever held data: the ones to wipe
 };
 
-// The plain reader's calls move in blocks of this many: one read and one
-// write for all of them, which costs the system far less per byte than a
-// read and a write of 32767 bytes each.
-constexpr std::int32_t CallsPerBlock = 8;
+constexpr std::int32_t CallsPerBlock = PlainBlockCalls;
 
 // The plain reader's reads and writes on a thread of their own, so that the
 // system's copying of one block overlaps the deciphering of the next. One

@@ -76,6 +76,11 @@ TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, st
 TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                                TChunkTable& Table, const TChunkCallback& OnChunk = {});
 
+// The plain reader's calls move this many at a time (1 MiB): one read and
+// one write for all of them cost the system far less per byte than a read
+// and a write of 32767 bytes each.
+constexpr std::int32_t PlainBlockCalls = 32;
+
 // Plain data region of Size bytes from Source's position: the bytes and the
 // chain of DecryptFromStream calls of min(ChunkSize, bytes left) until one
 // returns fewer than ChunkSize, which reproduces the writer's calls. Never

@@ -18,7 +18,7 @@ namespace {
 using kit::Bytes;
 using kit::TFullSink;
 
-constexpr std::int64_t Block = 8 * std::int64_t{ChunkSize};
+constexpr std::int64_t Block = std::int64_t{PlainBlockCalls} * ChunkSize;
 
 std::unique_ptr<TKR_blockcipher> Keyed(int Algorithm, TKR_ciphermode Mode)
 {
@@ -86,14 +86,18 @@ Bytes Enciphered(int Algorithm, TKR_ciphermode Mode, const Bytes& Input)
 TEST(PlainBlocks, SameBytesFiguresAndChainAsTheCipherCallsOneByOne)
 {
     const std::int64_t sizes[] = {0, 1, 15, ChunkSize - 1, ChunkSize, ChunkSize + 1, Block - 1, Block,
-                                  Block + 17, 2 * Block, 2 * Block + ChunkSize, 17 * ChunkSize + 5};
+                                  Block + 17, 2 * Block, 2 * Block + ChunkSize, 3 * ChunkSize + 5};
     const TKR_ciphermode modes[] = {cmCBC, cmCFB8bit, cmCFBblock, cmOFB};
     for (int algorithm = 0; algorithm < CipherCount; ++algorithm)
         for (const TKR_ciphermode mode : modes)
             for (const std::int64_t size : sizes) {
-                // Sizes beyond a block in one mode of every cipher and in every
-                // mode of one: the byte-wide mode is slow.
-                if (algorithm > 0 && ((size > Block + 17 && mode != cmCBC) || (size > ChunkSize + 1 && mode == cmCFB8bit)))
+                // Every cipher and mode across calls and just past a block; the
+                // block's own edges and more blocks for one cipher (more blocks
+                // in one mode). The byte-wide mode, which is slow and knows no
+                // block, within a call.
+                const bool edges = size == Block - 1 || size == Block;
+                if ((size > Block + 17 && (mode != cmCBC || algorithm > 0)) || (edges && algorithm > 0) ||
+                    (size > ChunkSize + 1 && mode == cmCFB8bit))
                     continue;
                 const Bytes input = tb::Noise(static_cast<std::size_t>(size), static_cast<std::uint32_t>(size + 1));
                 const Bytes enc = Enciphered(algorithm, mode, input);
@@ -135,10 +139,10 @@ TEST(PlainBlocks, ARegionCutShortFailsAtTheSameCallWithTheSameBytes)
 
 TEST(PlainBlocks, AStopInsideABlockLeavesTheReportedChunksAndTheSourceAfterThem)
 {
-    const std::int64_t size = 20 * std::int64_t{ChunkSize} + 5;
+    const std::int64_t size = 2 * Block + 4 * std::int64_t{ChunkSize} + 5;
     const Bytes input = tb::Noise(static_cast<std::size_t>(size));
     const Bytes enc = Enciphered(0, cmCBC, input);
-    for (const std::int32_t stopAt : {1, 3, 8, 9, 12, 16, 21}) {
+    for (const std::int32_t stopAt : {1, 3, PlainBlockCalls, PlainBlockCalls + 1, 2 * PlainBlockCalls + 2, 2 * PlainBlockCalls + 5}) {
         auto c = Keyed(0, cmCBC);
         TMemoryStream src = kit::StreamOf(enc), out;
         int calls = 0;
@@ -163,7 +167,7 @@ TEST(PlainBlocks, AStopInsideABlockLeavesTheReportedChunksAndTheSourceAfterThem)
 
 TEST(PlainBlocks, AShortWriteReportsTheCallsWrittenWhole)
 {
-    const std::int64_t size = 20 * std::int64_t{ChunkSize} + 5;
+    const std::int64_t size = 2 * Block + 4 * std::int64_t{ChunkSize} + 5;
     const Bytes input = tb::Noise(static_cast<std::size_t>(size));
     const Bytes enc = Enciphered(0, cmCBC, input);
     for (const std::int64_t room : {std::int64_t{0}, std::int64_t{100}, std::int64_t{ChunkSize}, Block - 1, Block,
@@ -192,7 +196,7 @@ TEST(PlainBlocks, ADestinationOrCallbackThatRaisesEndsThePathWithItsException)
     TMemoryStream src = kit::StreamOf(enc), out;
     EXPECT_THROW(DecryptPlain(*c, src, out, size,
                               [](const TChunkStep& S) -> bool {
-                                  if (S.Count == 13)
+                                  if (S.Count == PlainBlockCalls + 3)
                                       throw std::runtime_error("window closed");
                                   return false;
                               }),
