@@ -1,4 +1,11 @@
-// The task frame's Stop button.
+// The task frame's Stop button: the running task sees the request after its
+// current chunk.
 #include "Main.h"
 
-void TMainForm::btnStopClick(TComponent* Sender) { (void)Sender; }
+#include "Variabile.h"
+
+void TMainForm::btnStopClick(TComponent* Sender)
+{
+    (void)Sender;
+    StopRequested = true;
+}

@@ -1,13 +1,193 @@
 #include "WorkDecrypt.h"
 
+#include "BufferedStream.h"
+#include "DataPath.h"
+#include "Dialogs.h"
+#include "Main.h"
+#include "PendingFile.h"
+#include "Variabile.h"
+#include "WorkChecksum.h"
+#include "WorkFrame.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr const char* FailedPrefix = "Decryption FAILED >> ";
+
+// The container failure sequence: the log line, the window idle, the
+// container closed; then the message.
+void ContainerFailed(const std::string& I, std::unique_ptr<TFileStream>& In, const std::string& Message,
+                     TMsgDlgType Kind = mtError)
+{
+    frame::LogLine(FailedPrefix, I);
+    frame::ResetTaskLine();
+    SetNavigationEnabled(true);
+    In.reset();
+    MessageDlg(Message, Kind, mbOK, 0);
+}
+
+// Both decrypt tasks: KR_DecryptFile enters with Handoff set and passes a
+// compressed container on; KR_CompressDecryptFile reads it again (the file
+// may have changed in between) and restores it.
+void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Handoff)
+{
+    TMainForm& m = *MainForm;
+    if (!FileExists(I)) {
+        MessageDlg(UiTexts[19], mtError, mbOK, 0);
+        m.edtDecInput->SetFocus();
+        return;
+    }
+    std::unique_ptr<TFileStream> in;
+    try {
+        in = std::make_unique<TFileStream>(I, fmOpenRead | fmShareDenyWrite);
+    } catch (const EStreamError&) {
+        MessageDlg(UiTexts[20], mtError, mbOK, 0);
+        return;
+    }
+    // Header, and for compressed data the chunk table, through the
+    // container's own reader; the stream then stands at the first data byte.
+    kre::TContainerInfo info;
+    const kre::TContainerFault fault = kre::ReadContainer(*in, info);
+    TaskHeader = info.Header;
+    switch (fault) {
+    case kre::TContainerFault::None: break;
+    case kre::TContainerFault::ShortFile:
+    case kre::TContainerFault::BadSignature:
+    // A cipher or mode this program does not know is damaged input too.
+    case kre::TContainerFault::UnknownCipher:
+    case kre::TContainerFault::UnknownMode: ContainerFailed(I, in, UiTexts[21]); return;
+    default:
+        ContainerFailed(I, in, "The file \"" + I + "\" is damaged: " + kre::FaultText(fault));
+        return;
+    }
+    if (info.Header.IsCompressed && Handoff) {
+        in.reset();
+        KR_CompressDecryptFile(I, OutputFolder);
+        return;
+    }
+    const std::string O = kre::RestoredPathOf(OutputFolder, info.Header.OrigName);
+    if (O == I || SameFile(O, I)) {
+        in.reset();
+        ShowMessage(UiTexts[10]);
+        m.edtDecOutput->SetFocus();
+        return;
+    }
+    const bool replace = FileExists(O);
+    if (replace && MessageDlg(UiTexts[18], mtConfirmation, mbYesNoCancel, 0) != mrYes)
+        return;
+    std::unique_ptr<TPendingFile> out;
+    try {
+        out = std::make_unique<TPendingFile>(O);
+    } catch (const EStreamError&) {
+        in.reset();
+        MessageDlg("Unable to create output file", mtError, mbOK, 0);
+        return;
+    }
+    frame::TTaskCipherScope cipherScope;
+    auto fail = [&](const std::string& Message) {
+        in.reset();
+        out->Discard();
+        cipherScope.Free();
+        frame::TaskFailed(FailedPrefix, I, Message);
+    };
+    // Read right after the failing call, before anything else can change it.
+    auto writeError = [&] { return frame::FileErrorText("Error writing", O, std::strerror(errno)); };
+    try {
+        frame::EnterBusy("Task : Decrypting " + I);
+        // Both known: the reader has checked them.
+        TaskCipher = kre::CreateCipherById(TaskHeader.CipherId, MainForm);
+        TKR_ciphermode mode = cmCBC;
+        kre::CipherModeOf(TaskHeader.Mode, mode);
+        kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->Text());
+        const std::int64_t total = in->Size();
+        // Readers of compressed data always test the check bytes.
+        if ((TaskHeader.HasPasswordCheck || TaskHeader.IsCompressed) && !TaskHeader.DecipherCheck(*TaskCipher)) {
+            // The output was never moved into place: an existing file stays.
+            out->Discard();
+            cipherScope.Free();
+            ContainerFailed(I, in, UiTexts[22], mtInformation);
+            return;
+        }
+        frame::LoopStart(frame::TTaskKind::Decrypt);
+        // The cipher moves 8192-byte pieces: the files see large blocks.
+        TReadAheadStream source(*in);
+        TWriteBehindStream dest(out->Stream());
+        const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, source, dest, info, [&](const kre::TChunkStep& s) {
+            return frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt, s.Last);
+        });
+        switch (r.Result) {
+        case kre::TDataResult::Done: break;
+        case kre::TDataResult::Stopped: {
+            in.reset();
+            cipherScope.Free();
+            // The partial plaintext is wiped before it goes.
+            WipeFile(out->TempName());
+            out->Discard();
+            m.edtPassword->SetText("");
+            frame::LogLine("Decryption STOPPED >> ", I);
+            frame::ResetTaskLine();
+            frame::LeaveBusy();
+            return;
+        }
+        case kre::TDataResult::ShortRead:
+            fail(frame::FileErrorText("Error reading", I, "the file ends inside its data"));
+            return;
+        case kre::TDataResult::BadChunk:
+            fail("The file \"" + I + "\" is damaged: a compressed chunk does not inflate to its length");
+            return;
+        default: fail(writeError()); return;
+        }
+
+        m.btnStop->SetEnabled(false);
+        in.reset();
+        // Moved into place before the CRC step, so a mismatch keeps it; with
+        // the wipe the container is about to go, so the data reaches the disk first.
+        if (!dest.Flush()) {
+            fail(writeError());
+            return;
+        }
+        if (!out->Commit(replace, OptDecWipeInput)) {
+            fail(frame::CommitErrorText(O));
+            return;
+        }
+        cipherScope.Free();
+        if (TaskHeader.HasCrc) {
+            std::uint32_t crc = 0;
+            FileCrc32(O, crc);
+            if (crc != TaskHeader.Crc32) {
+                frame::LogLine("Decryption FAILED : ", I);
+                frame::ResetTaskLine();
+                SetNavigationEnabled(true);
+                TaskHeader.Clear();
+                MessageDlg("Invalid CRC32 for output file !", mtInformation, mbOK, 0);
+                return;
+            }
+        }
+        TaskHeader.Clear();
+        if (OptDecWipeInput)
+            WipeFile(I);
+        m.edtPassword->SetText("");
+        frame::LogLine("Decryption OK >> ", I);
+        frame::ResetTaskLine();
+        SetNavigationEnabled(true);
+        m.lstJob->SetFocus();
+        frame::SelectLastLogLine();
+    } catch (const std::exception& e) {
+        fail(dynamic_cast<const EWriteError*>(&e) ? writeError() : std::string(e.what()));
+    }
+}
+
+}  // namespace
+
 void KR_DecryptFile(const std::string& InputPath, const std::string& OutputPath)
 {
-    (void)InputPath;
-    (void)OutputPath;
+    DecryptTask(InputPath, OutputPath, true);
 }
 
 void KR_CompressDecryptFile(const std::string& InputPath, const std::string& OutputPath)
 {
-    (void)InputPath;
-    (void)OutputPath;
+    DecryptTask(InputPath, OutputPath, false);
 }

@@ -1,13 +1,220 @@
 #include "WorkEncrypt.h"
 
+#include "BufferedStream.h"
+#include "DataPath.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Main.h"
+#include "ProgramFolder.h"
+#include "PendingFile.h"
+#include "Variabile.h"
+#include "WorkChecksum.h"
+#include "WorkFrame.h"
+
+#include <cstdlib>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 void KR_EncryptFile(const std::string& InputPath, const std::string& OutputPath)
 {
-    (void)InputPath;
-    (void)OutputPath;
+    work::EncryptTask(InputPath, OutputPath, false, false);
 }
 
 void KR_CompressEncryptFile(const std::string& InputPath, const std::string& OutputPath)
 {
-    (void)InputPath;
-    (void)OutputPath;
+    work::EncryptTask(InputPath, OutputPath, true, false);
 }
+
+namespace work {
+
+namespace {
+
+constexpr const char* FailedPrefix = "Encryption FAILED >> ";
+
+// An option index the window cannot produce: the program ends at once.
+[[noreturn]] void InternalError(const char* Message, TPendingFile& Output)
+{
+    MessageDlg(Message, mtError, mbOK, 0);
+    Output.Discard();
+    delete TaskCipher;
+    TaskCipher = nullptr;
+    std::exit(EXIT_FAILURE);
+}
+
+// Copies the extractor's program file whole to the start of Output. False
+// and Error set when a read or write falls short.
+bool CopyModule(TStream& Module, TPendingFile& Output, std::string& Error)
+{
+    std::vector<std::uint8_t> buf(65536);
+    for (;;) {
+        errno = 0;
+        const std::int32_t n = Module.Read(buf.data(), static_cast<std::int32_t>(buf.size()));
+        if (n < static_cast<std::int32_t>(buf.size()) && errno != 0) {
+            Error = frame::FileErrorText("Error reading", ProgramFolder() + "extractor.dat", std::strerror(errno));
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (Output.Stream().Write(buf.data(), n) != n) {
+            Error = frame::FileErrorText("Error writing", Output.Target(), std::strerror(errno));
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool Sfx)
+{
+    TMainForm& m = *MainForm;
+    const frame::TTaskKind kind = Compress ? frame::TTaskKind::CompressEncrypt : frame::TTaskKind::Encrypt;
+    TaskHeader.Clear();
+    if (!FileExists(I)) {
+        MessageDlg(UiTexts[19], mtError, mbOK, 0);
+        m.edtEncInput->SetFocus();
+        return;
+    }
+    // One file under two names is the same file, whatever the texts say.
+    if (SameFile(I, O)) {
+        ShowMessage(UiTexts[10]);
+        m.edtEncOutput->SetFocus();
+        return;
+    }
+    if (OptIncludeCRC)
+        FileCrc32(I, TaskHeader.Crc32);
+    const bool replace = FileExists(O);
+    if (replace && MessageDlg(UiTexts[18], mtConfirmation, mbYesNoCancel, 0) != mrYes) {
+        TaskHeader.Clear();
+        return;
+    }
+    std::unique_ptr<TFileStream> in;
+    try {
+        in = std::make_unique<TFileStream>(I, fmOpenRead | fmShareDenyWrite);
+    } catch (const EStreamError&) {
+        MessageDlg(UiTexts[20], mtError, mbOK, 0);
+        return;
+    }
+    const std::int64_t total = in->Size();
+    // A larger input's chunk table would not fit the 32766 bytes readers take.
+    if (Compress && !kre::FitsCompressed(total)) {
+        MessageDlg("Unable to compress \"" + I + "\": a compressed container holds at most " +
+                       std::to_string(kre::MaxCompressedInput) + " bytes",
+                   mtError, mbOK, 0);
+        return;
+    }
+    std::unique_ptr<TPendingFile> out;
+    try {
+        out = std::make_unique<TPendingFile>(O, Sfx);
+    } catch (const EStreamError&) {
+        MessageDlg("Unable to create output file", mtError, mbOK, 0);
+        return;
+    }
+    frame::TTaskCipherScope cipherScope;
+    // Everything from here on ends in one of the frame's sequences; a failure
+    // that raises takes the failure sequence with its cause.
+    auto fail = [&](const std::string& Message) {
+        in.reset();
+        out->Discard();
+        cipherScope.Free();
+        frame::TaskFailed(FailedPrefix, I, Message);
+    };
+    // Read right after the failing call, before anything else can change it.
+    auto writeError = [&] { return frame::FileErrorText("Error writing", O, std::strerror(errno)); };
+    try {
+        if (Sfx) {
+            std::unique_ptr<TFileStream> module;
+            try {
+                module = std::make_unique<TFileStream>(ProgramFolder() + "extractor.dat", fmOpenRead | fmShareDenyWrite);
+            } catch (const EStreamError&) {
+                // Before the busy state: no log line; an existing output stays.
+                MessageDlg("Unable to find SFX module. Please reinstall Kravelo!", mtError, mbOK, 0);
+                return;
+            }
+            std::string error;
+            if (!CopyModule(*module, *out, error)) {
+                fail(error);
+                return;
+            }
+        }
+        frame::EnterBusy("Task : Encrypting " + I);
+        TaskHeader.SetSignature();
+        TaskHeader.CipherId = OptAlgorithm < kre::CipherCount ? CipherIds[OptAlgorithm] : 0;
+        TaskHeader.SetOrigName(kre::StoredNameOf(I));
+        TaskHeader.SetCheckValue(kre::DrawCheckValue());
+        TaskHeader.Mode = OptCipherMode;
+        TaskHeader.IsCompressed = Compress;
+        TaskHeader.HasCrc = OptIncludeCRC;
+        TaskHeader.HasPasswordCheck = Compress || OptIncludePass;
+        if (Compress) {
+            TaskHeader.TableSize = static_cast<std::int32_t>(kre::TableSizeFor(total));
+            TaskHeader.LastChunkSize = kre::LastChunkSizeFor(total);
+        }
+        TaskCipher = kre::CreateCipherByIndex(OptAlgorithm, MainForm);
+        if (!TaskCipher)
+            InternalError("Internal error : No cipher to burn !", *out);
+        TKR_ciphermode mode;
+        if (!kre::CipherModeOf(OptCipherMode, mode))
+            InternalError("Internal error : Invalid ciphermode !", *out);
+        kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->Text());
+        if (TaskHeader.HasPasswordCheck)
+            TaskHeader.EncipherCheck(*TaskCipher);
+        // The cipher moves 8192-byte pieces: the files see large blocks.
+        TReadAheadStream source(*in);
+        TWriteBehindStream dest(out->Stream());
+        kre::WriteHeader(dest, TaskHeader);
+
+        frame::LoopStart(kind);
+        auto step = [&](const kre::TChunkStep& s) { return frame::ChunkStep(s.Done, total, s.Packed, kind, s.Last); };
+        kre::TChunkTable table;
+        const kre::TDataOutcome r = Compress ? kre::EncryptCompressed(*TaskCipher, source, dest, total, table, step)
+                                             : kre::EncryptPlain(*TaskCipher, source, dest, total, step);
+        switch (r.Result) {
+        case kre::TDataResult::Done: break;
+        case kre::TDataResult::Stopped:
+            in.reset();
+            out->Discard();
+            cipherScope.Free();
+            m.edtPassword->SetText("");
+            frame::LogLine("Encryption STOPPED >> ", I);
+            frame::ResetTaskLine();
+            frame::LeaveBusy();
+            return;
+        case kre::TDataResult::ShortRead:
+            fail(frame::FileErrorText("Error reading", I, "the file became shorter while it was read"));
+            return;
+        default: fail(writeError()); return;
+        }
+
+        // The end sequence, with the closing writes of each kind of output.
+        if (Compress)
+            kre::WriteChunkTable(dest, table);
+        m.btnStop->SetEnabled(false);
+        in.reset();
+        if (Sfx)
+            kre::WriteTrailer(dest, Compress ? table.TableSize() + r.Step.Packed : r.Step.Done);
+        // With the wipe the input is about to go: its only copy reaches the disk first.
+        if (!dest.Flush()) {
+            fail(writeError());
+            return;
+        }
+        if (!out->Commit(replace, OptEncWipeInput)) {
+            fail(frame::CommitErrorText(O));
+            return;
+        }
+        cipherScope.Free();
+        TaskHeader.Clear();
+        if (OptEncWipeInput)
+            WipeFile(I);
+        m.edtPassword->SetText("");
+        frame::LogLine("Encryption OK >> ", I);
+        frame::ResetTaskLine();
+        SetNavigationEnabled(true);
+        frame::SelectLastLogLine();
+    } catch (const std::exception& e) {
+        fail(dynamic_cast<const EWriteError*>(&e) ? writeError() : std::string(e.what()));
+    }
+}
+
+}  // namespace work

@@ -7,9 +7,9 @@
 
 namespace kr {
 
-int OpenWithoutWaiting(const std::string& FileName, int Flags, bool RegularOnly)
+int OpenWithoutWaiting(const std::string& FileName, int Flags, bool RegularOnly, unsigned Mode)
 {
-    const int fd = ::open(FileName.c_str(), Flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = ::open(FileName.c_str(), Flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(Mode));
     if (fd < 0)
         return -1;
     struct stat st {};

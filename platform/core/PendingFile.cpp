@@ -16,18 +16,21 @@ namespace {
 }
 }  // namespace
 
-TPendingFile::TPendingFile(const std::string& Target) : FTarget(Target)
+TPendingFile::TPendingFile(const std::string& Target, bool Executable) : FTarget(Target)
 {
     struct stat st {};
-    if (ExtractFileName(Target).empty() || (::stat(Target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    const bool exists = ::stat(Target.c_str(), &st) == 0;
+    if (ExtractFileName(Target).empty() || (exists && S_ISDIR(st.st_mode)))
         Refuse(Target, EISDIR);
+    if (exists && ::access(Target.c_str(), W_OK) != 0)
+        Refuse(Target, errno);
     const std::string folder = ExtractFilePath(Target);
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(Random(0x7FFFFFFF)));
         FTemp = folder + "." + ExtractFileName(Target) + suffix + ".part";
-        fd = kr::OpenWithoutWaiting(FTemp, O_RDWR | O_CREAT | O_EXCL, true);
+        fd = kr::OpenWithoutWaiting(FTemp, O_RDWR | O_CREAT | O_EXCL, true, Executable ? 0777 : 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -45,7 +48,7 @@ TPendingFile::TPendingFile(const std::string& Target) : FTarget(Target)
 
 TPendingFile::~TPendingFile() { Discard(); }
 
-bool TPendingFile::Commit()
+bool TPendingFile::Commit(bool Replace, bool Durable)
 {
     if (!FStream)
         return false;
@@ -55,11 +58,14 @@ bool TPendingFile::Commit()
     // again as the whole write.
     struct stat st {};
     const bool replaces = ::stat(FTarget.c_str(), &st) == 0;
-    const bool flushed = !replaces || ::fsync(FStream->Handle()) == 0;
+    const bool lasting = replaces || Durable;
+    const bool flushed = !lasting || ::fsync(FStream->Handle()) == 0;
     FStream.reset();
-    if (!flushed || ::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+    if (!flushed || !(Replace ? ::rename(FTemp.c_str(), FTarget.c_str()) == 0 : RenameFile(FTemp, FTarget))) {
+        const int err = errno;
         ::unlink(FTemp.c_str());
         FTemp.clear();
+        errno = err;
         return false;
     }
     FTemp.clear();
@@ -67,7 +73,7 @@ bool TPendingFile::Commit()
     // left to the system's own write-back, and so is the name: flushing the
     // folder alone would make lasting a name whose data may not be there yet,
     // and its journal commit waits on every file written before it.
-    if (replaces)
+    if (lasting)
         kr::FlushFolder(ExtractFilePath(FTarget));
     return true;
 }

@@ -1,6 +1,7 @@
 // Every sample of tests/data/containers/ against the outcome its index line
 // gives: adding a sample is adding a file and a line.
 #include "ContainerKit.h"
+#include "SampleIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -15,36 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& Folder()
-{
-    static const fs::path f = fs::path(KR_TEST_DATA) / "containers";
-    return f;
-}
-
-struct Sample {
-    int Line = 0;
-    std::string File, Password, Expected, Content;
-};
-
-std::vector<Sample> LoadIndex()
-{
-    std::ifstream in(Folder() / "index.txt");
-    EXPECT_TRUE(in) << "index.txt";
-    std::vector<Sample> all;
-    std::string line;
-    for (int no = 1; std::getline(in, line); ++no) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        Sample s;
-        s.Line = no;
-        if (!(words >> s.File))
-            continue;
-        EXPECT_TRUE(words >> s.Password >> s.Expected) << "index.txt:" << no << ": needs file, password, outcome";
-        words >> s.Content;
-        all.push_back(s);
-    }
-    return all;
-}
+using samples::Folder;
+using samples::LoadIndex;
 
 kit::Bytes LoadFile(const fs::path& P)
 {

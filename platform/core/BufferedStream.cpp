@@ -1,0 +1,82 @@
+#include "BufferedStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+TReadAheadStream::TReadAheadStream(TStream& Source, std::int32_t BlockSize)
+    : FSource(Source), FBlock(static_cast<std::size_t>(BlockSize))
+{
+}
+
+std::int32_t TReadAheadStream::Read(void* Buffer, std::int32_t Count)
+{
+    auto* out = static_cast<std::uint8_t*>(Buffer);
+    std::int32_t done = 0;
+    while (done < Count) {
+        if (FHead == FTail) {
+            // A large read goes straight through.
+            if (Count - done >= static_cast<std::int32_t>(FBlock.size()))
+                return done + std::max(0, FSource.Read(out + done, Count - done));
+            FHead = 0;
+            FTail = std::max(0, FSource.Read(FBlock.data(), static_cast<std::int32_t>(FBlock.size())));
+            if (FTail == 0)
+                break;
+        }
+        const std::int32_t n = std::min(Count - done, FTail - FHead);
+        std::memcpy(out + done, FBlock.data() + FHead, static_cast<std::size_t>(n));
+        FHead += n;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TReadAheadStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
+{
+    const std::int64_t ahead = FTail - FHead;
+    if (Origin == TSeekOrigin::soCurrent && Offset == 0)
+        return FSource.Position() - ahead;
+    if (Origin == TSeekOrigin::soCurrent)
+        Offset -= ahead;
+    FHead = FTail = 0;
+    return FSource.Seek(Offset, Origin);
+}
+
+TWriteBehindStream::TWriteBehindStream(TStream& Dest, std::int32_t BlockSize)
+    : FDest(Dest), FBlock(static_cast<std::size_t>(BlockSize))
+{
+}
+
+std::int32_t TWriteBehindStream::Write(const void* Buffer, std::int32_t Count)
+{
+    if (FFailed)
+        return 0;
+    const auto* in = static_cast<const std::uint8_t*>(Buffer);
+    std::int32_t done = 0;
+    while (done < Count) {
+        if (FUsed == static_cast<std::int32_t>(FBlock.size()) && !Flush())
+            return done;  // short: the gathered bytes did not all go
+        const std::int32_t n = std::min(Count - done, static_cast<std::int32_t>(FBlock.size()) - FUsed);
+        std::memcpy(FBlock.data() + FUsed, in + done, static_cast<std::size_t>(n));
+        FUsed += n;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TWriteBehindStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
+{
+    if (Origin == TSeekOrigin::soCurrent && Offset == 0)
+        return FDest.Position() + FUsed;
+    Flush();
+    return FDest.Seek(Offset, Origin);
+}
+
+bool TWriteBehindStream::Flush()
+{
+    if (FFailed)
+        return false;
+    if (FUsed > 0 && FDest.Write(FBlock.data(), FUsed) != FUsed)
+        FFailed = true;
+    FUsed = 0;
+    return !FFailed;
+}

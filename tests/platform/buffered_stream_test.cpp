@@ -1,0 +1,66 @@
+// The read-ahead and write-behind streams: the same bytes and positions as
+// the stream below, and a short write that shows.
+#include "BufferedStream.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// A destination that takes at most Room bytes in all.
+class TSmallDisk : public TMemoryStream {
+public:
+    explicit TSmallDisk(std::int32_t Room) : FRoom(Room) {}
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override
+    {
+        const std::int32_t n = std::min(Count, FRoom);
+        FRoom -= n;
+        return TMemoryStream::Write(Buffer, n);
+    }
+
+private:
+    std::int32_t FRoom;
+};
+
+TEST(BufferedStreams, ReadAheadKeepsBytesAndPositions)
+{
+    std::vector<std::uint8_t> data(100000);
+    std::iota(data.begin(), data.end(), 0);
+    TMemoryStream src;
+    src.Write(data.data(), static_cast<std::int32_t>(data.size()));
+    src.SetPosition(0);
+    TReadAheadStream in(src, 4096);
+    std::vector<std::uint8_t> got(data.size());
+    EXPECT_EQ(in.Read(got.data(), 10), 10);
+    EXPECT_EQ(in.Position(), 10);
+    EXPECT_EQ(in.Read(got.data() + 10, 8192), 8192);  // larger than a block
+    in.SetPosition(8202);
+    EXPECT_EQ(in.Read(got.data() + 8202, 100000), 100000 - 8202);
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(in.Read(got.data(), 1), 0);
+    EXPECT_EQ(in.Size(), 100000);
+}
+
+TEST(BufferedStreams, AShortWriteShowsAndStays)
+{
+    TSmallDisk disk(5000);
+    TWriteBehindStream out(disk, 4096);
+    std::vector<std::uint8_t> piece(3000, 7);
+    EXPECT_EQ(out.Write(piece.data(), 3000), 3000);
+    EXPECT_EQ(out.Position(), 3000);
+    EXPECT_EQ(out.Write(piece.data(), 3000), 3000);  // the first block goes whole
+    EXPECT_LT(out.Write(piece.data(), 3000), 3000);  // the second does not
+    EXPECT_FALSE(out.Flush());
+    EXPECT_EQ(out.Write(piece.data(), 1), 0);
+
+    TMemoryStream fine;
+    TWriteBehindStream ok(fine, 4096);
+    ok.Write(piece.data(), 3000);
+    EXPECT_EQ(fine.Size(), 0);
+    EXPECT_TRUE(ok.Flush());
+    EXPECT_EQ(fine.Size(), 3000);
+}
+
+}  // namespace
