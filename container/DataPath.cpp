@@ -1,7 +1,11 @@
 #include "DataPath.h"
 
+#include "SysUtils.h"
+
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kre {
@@ -33,6 +37,83 @@ private:
     bool FShort = false;
 };
 
+// Plain bytes in memory, read from a source and written to a destination in
+// large pieces, run through the cipher in place in between. The cipher's own
+// stream calls move a call's bytes in pieces of KRconst::StreamPieceSize, a
+// whole number of blocks for every cipher, so one buffer call over the same
+// bytes leaves the same bytes and the same chain. The plain text is wiped
+// when the path ends.
+class TPlainBuffer {
+public:
+    // Not filled: the system maps the pages a block touches, no more.
+    explicit TPlainBuffer(std::int32_t Size) : FBytes(new std::uint8_t[static_cast<std::size_t>(Size)]) {}
+    ~TPlainBuffer() { SecureZero(FBytes.get(), static_cast<std::size_t>(FHeld)); }
+    TPlainBuffer(const TPlainBuffer&) = delete;
+    TPlainBuffer& operator=(const TPlainBuffer&) = delete;
+
+    std::uint8_t* At(std::int32_t Offset) { return FBytes.get() + Offset; }
+    // Up to Count bytes from the start; fewer only at the source's end.
+    std::int32_t Read(TStream& Source, std::int32_t Count)
+    {
+        const std::int32_t n = std::max(0, Source.Read(FBytes.get(), Count));
+        FHeld = std::max(FHeld, n);
+        return n;
+    }
+    // The first Count bytes; the count the destination took.
+    std::int32_t Write(TStream& Dest, std::int32_t Count)
+    {
+        return Count == 0 ? 0 : std::max(0, Dest.Write(FBytes.get(), Count));
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> FBytes;
+    std::int32_t FHeld = 0;  // bytes that ever held data: the ones to wipe
+};
+
+constexpr std::int32_t CallsPerBlock = PlainBlockCalls;
+
+// The plain reader's moves between the files, one block at a time: the block
+// before out, then the block after in, into the same buffer. They run in the
+// task's own thread, like everything else, after the current block has been
+// deciphered: a block of many calls costs one read and one write.
+class TBlockMover {
+public:
+    TBlockMover(TStream& Source, TStream& Dest) : FSource(Source), FDest(Dest) {}
+    TBlockMover(const TBlockMover&) = delete;
+    TBlockMover& operator=(const TBlockMover&) = delete;
+
+    // Notes the move: the first Put bytes of Block out, then up to Get bytes in.
+    void Start(TPlainBuffer& Block, std::int32_t Put, std::int32_t Get)
+    {
+        FBlock = &Block;
+        FPut = Put;
+        FGet = Get;
+    }
+    // Makes the move; the counts: bytes Dest took, bytes Source gave.
+    std::pair<std::int32_t, std::int32_t> Wait()
+    {
+        const std::int32_t took = FBlock->Write(FDest, FPut);
+        const std::int32_t gave = took == FPut && FGet > 0 ? FBlock->Read(FSource, FGet) : 0;
+        return {took, gave};
+    }
+
+private:
+    TStream& FSource;
+    TStream& FDest;
+    TPlainBuffer* FBlock = nullptr;
+    std::int32_t FPut = 0, FGet = 0;
+};
+
+// The figures of the calls that Written bytes of plain output hold whole:
+// every call but the region's last moves ChunkSize bytes.
+TChunkStep WholeCalls(std::int64_t Written)
+{
+    TChunkStep s;
+    s.Count = static_cast<std::int32_t>(Written / ChunkSize);
+    s.Done = std::int64_t{s.Count} * ChunkSize;
+    return s;
+}
+
 TDataOutcome Fail(TDataResult Result, const TChunkStep& Step) { return {Result, Step}; }
 
 // The callback's answer for Step; a path without one never stops.
@@ -49,12 +130,14 @@ const char* DataResultName(TDataResult Result)
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk)
 {
-    TWriteCheck out(Dest);
+    TPlainBuffer call(ChunkSize);
     TChunkStep step;
     std::int32_t n;
     do {
-        n = Cipher.EncryptFromStream(&Source, &out, ChunkSize);
-        if (out.Short())
+        n = call.Read(Source, ChunkSize);
+        if (n > 0)
+            Cipher.EncryptBuffer(call.At(0), call.At(0), n);
+        if (call.Write(Dest, n) != n)
             return Fail(TDataResult::ShortWrite, step);
         step.Done += n;
         ++step.Count;
@@ -99,23 +182,70 @@ TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
 TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Size,
                           const TChunkCallback& OnChunk)
 {
-    TWriteCheck out(Dest);
+    constexpr std::int32_t BlockBytes = CallsPerBlock * ChunkSize;
+    TPlainBuffer blocks[2] = {TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes)};
+    TBlockMover mover(Source, Dest);
     TChunkStep step;
-    std::int32_t n;
-    do {
-        const auto want = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, ChunkSize));
-        n = Cipher.DecryptFromStream(&Source, &out, want);
-        if (out.Short())
-            return Fail(TDataResult::ShortWrite, step);
-        if (n != want)
-            return Fail(TDataResult::ShortRead, step);
-        step.Done += n;
-        ++step.Count;
-        step.Last = n != ChunkSize;
-        if (Report(OnChunk, step))
-            return {TDataResult::Stopped, step};
-    } while (!step.Last);
-    return {TDataResult::Done, step};
+    // Bytes asked of the source so far (never past the region) and taken by
+    // the destination.
+    std::int64_t asked = 0, written = 0;
+    const auto nextWant = [&] {
+        const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - asked, 0, BlockBytes));
+        asked += n;
+        return n;
+    };
+    std::int32_t want = nextWant();
+    std::int32_t got = blocks[0].Read(Source, want);
+    std::int32_t before = 0;  // bytes of the block before, still to write
+    for (std::size_t k = 0;; ++k) {
+        TPlainBuffer& block = blocks[k % 2];
+        TPlainBuffer& other = blocks[(k + 1) % 2];
+        // After this block's calls the block before goes out and the next
+        // one comes in; a block that came short was the source's end.
+        const std::int32_t wantNext = got == want ? nextWant() : 0;
+        const bool moving = before > 0 || wantNext > 0;
+        if (moving)
+            mover.Start(other, before, wantNext);
+
+        // The block's calls: min(ChunkSize, bytes left) each.
+        std::int32_t at = 0;
+        TDataResult result = TDataResult::Done;
+        for (std::int32_t calls = 0; result == TDataResult::Done && !step.Last && calls < CallsPerBlock; ++calls) {
+            const auto callWant = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, ChunkSize));
+            const std::int32_t n = std::min(callWant, got - at);
+            if (n > 0)
+                Cipher.DecryptBuffer(block.At(at), block.At(at), n);
+            at += n;
+            if (n != callWant) {
+                result = TDataResult::ShortRead;  // the short call's bytes are written like any other
+                break;
+            }
+            step.Done += n;
+            ++step.Count;
+            step.Last = n != ChunkSize;
+            if (Report(OnChunk, step))
+                result = TDataResult::Stopped;
+        }
+
+        const auto [put, gotNext] = moving ? mover.Wait() : std::pair<std::int32_t, std::int32_t>{0, 0};
+        written += put;
+        if (put != before)
+            return Fail(TDataResult::ShortWrite, WholeCalls(written));
+        if (result == TDataResult::Done && !step.Last) {
+            before = at;
+            got = gotNext;
+            want = wantNext;
+            continue;
+        }
+        // A stop leaves the source after its call.
+        if (const std::int32_t unread = got - at + gotNext; unread > 0)
+            Source.Seek(-unread, TSeekOrigin::soCurrent);
+        const std::int32_t last = block.Write(Dest, at);
+        written += last;
+        if (last != at)
+            return Fail(TDataResult::ShortWrite, WholeCalls(written));
+        return {result, step};
+    }
 }
 
 TDataOutcome DecryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, const TChunkTable& Table,

@@ -43,7 +43,12 @@ struct TChunkStep {
 };
 
 // Called once per chunk after it is written; true asks the path to stop,
-// which it does at once, even after the last chunk. May be empty.
+// which it does at once, even after the last chunk. May be empty. The plain
+// reader moves its calls a block of several at a time: its callback comes
+// once a call is deciphered, and a destination that falls short is found
+// when the block goes out, after the block's calls. Whatever the end, when it returns the destination holds exactly
+// the calls it reported (on ShortWrite: those it took whole) and the source
+// stands after them. Source and Dest must not be touched by the callback.
 using TChunkCallback = std::function<bool(const TChunkStep& Step)>;
 
 struct TDataOutcome {
@@ -70,9 +75,15 @@ TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, st
 TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                                TChunkTable& Table, const TChunkCallback& OnChunk = {});
 
-// Plain data region of Size bytes from Source's position: DecryptFromStream
-// calls of min(ChunkSize, bytes left) until one returns fewer than ChunkSize,
-// which reproduces the writer's calls.
+// The plain reader's calls move this many at a time (1 MiB): one read and
+// one write for all of them cost the system far less per byte than a read
+// and a write of 32767 bytes each.
+constexpr std::int32_t PlainBlockCalls = 32;
+
+// Plain data region of Size bytes from Source's position: the bytes and the
+// chain of DecryptFromStream calls of min(ChunkSize, bytes left) until one
+// returns fewer than ChunkSize, which reproduces the writer's calls. Never
+// reads past the region.
 TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Size,
                           const TChunkCallback& OnChunk = {});
 

@@ -3,12 +3,11 @@
 #include "SelfFile.h"
 #include "png_ex_decrypt.h"
 
+#include "Crc32.h"
 #include "Dialogs.h"
 #include "PendingFile.h"
 #include "ShlObj.h"
 #include "WinApi.h"
-
-#include <zlib.h>
 
 #include <vector>
 
@@ -368,13 +367,13 @@ std::uint32_t TMainForm::FileCrc32(const std::string& FileName)
         ~TEnable() { Form->SetEnabled(true); }
     } enable{this};
     std::vector<std::uint8_t> piece(CrcPiece);
-    uLong crc = crc32(0, nullptr, 0);
+    std::uint32_t crc = 0;
     for (;;) {
         Application->ProcessMessages();
         const std::int32_t n = f->Read(piece.data(), CrcPiece);
         if (n <= 0)
             break;
-        crc = crc32(crc, piece.data(), static_cast<uInt>(n));
+        crc = kr::Crc32Update(crc, piece.data(), static_cast<std::size_t>(n));
     }
-    return static_cast<std::uint32_t>(crc);
+    return crc;
 }

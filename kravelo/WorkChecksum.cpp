@@ -1,12 +1,11 @@
 #include "WorkChecksum.h"
 
 #include "CRCForm.h"
+#include "Crc32.h"
 #include "Dialogs.h"
 #include "Main.h"
 #include "Variabile.h"
 #include "WinApi.h"
-
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -55,10 +54,10 @@ std::int32_t ReadChecked(TStream& Source, void* Buffer, std::int32_t Count, bool
 
 bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void()>& BeforeRead)
 {
-    // zlib's crc32 keeps the register complemented between calls: starting
-    // from 0 is the preset of all bits set, and its result is the final value.
-    uLong crc = crc32(0L, Z_NULL, 0);
-    std::vector<Bytef> buffer(static_cast<std::size_t>(CrcReadSize));
+    // The running value starts from 0, the preset of all bits set, and is the
+    // final value after each piece (the convention zlib's crc32 keeps).
+    std::uint32_t crc = 0;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(CrcReadSize));
     for (;;) {
         BeforeRead();
         bool failed = false;
@@ -67,9 +66,9 @@ bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void
             return false;
         if (n == 0)
             break;
-        crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+        crc = kr::Crc32Update(crc, buffer.data(), static_cast<std::size_t>(n));
     }
-    Crc = static_cast<std::uint32_t>(crc);
+    Crc = crc;
     return true;
 }
 

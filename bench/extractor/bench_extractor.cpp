@@ -3,6 +3,7 @@
 //    restored through the window's routine (window hidden, scripted seam);
 //  - RawTwofishCbc/<MiB>: the same bytes deciphered in memory in calls of
 //    32767 bytes, no files;
+//  - RestoreVsRaw/<MiB>: the two in turn in each iteration, with their ratio;
 //  - PeakMemory/<MiB>: a restore in a child of its own, whose peak resident
 //    size (ru_maxrss) is the counter peak_kib: flat from 16 MiB to 1 GiB.
 // Afterwards the size of extractor.dat is printed with the restore ratio.
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,24 +94,63 @@ void RestoreOnce(const std::string& Program)
 void Restore(benchmark::State& State)
 {
     const std::string p = Program(State.range(0));
-    for (auto _ : State)
+    for (auto _ : State) {
+        // Dropping the last run's 256 MiB output is no part of a restore.
+        State.PauseTiming();
+        std::filesystem::remove(Scratch() + "restored.bin");
+        State.ResumeTiming();
         RestoreOnce(p);
+    }
     State.SetBytesProcessed(State.iterations() * (State.range(0) << 20));
+}
+
+// The raw cipher's pass over Data in calls of 32767 bytes.
+void RawPass(TKR_blockcipher& Cipher, std::vector<std::uint8_t>& Data)
+{
+    PrepareCipher(Cipher, cmCBC, "secret");
+    for (std::size_t at = 0; at < Data.size(); at += ChunkSize) {
+        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(ChunkSize, Data.size() - at));
+        Cipher.DecryptBuffer(Data.data() + at, Data.data() + at, n);
+    }
+    benchmark::DoNotOptimize(Data.data());
 }
 
 void RawTwofishCbc(benchmark::State& State)
 {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(State.range(0)) << 20, 0x5A);
     std::unique_ptr<TKR_blockcipher> c(CreateCipherByIndex(0, nullptr));
-    for (auto _ : State) {
-        PrepareCipher(*c, cmCBC, "secret");
-        for (std::size_t at = 0; at < data.size(); at += ChunkSize) {
-            const auto n = static_cast<std::int32_t>(std::min<std::size_t>(ChunkSize, data.size() - at));
-            c->DecryptBuffer(data.data() + at, data.data() + at, n);
-        }
-        benchmark::DoNotOptimize(data.data());
-    }
+    for (auto _ : State)
+        RawPass(*c, data);
     State.SetBytesProcessed(State.iterations() * (State.range(0) << 20));
+}
+
+// A restore and the raw pass in turn within each iteration, so that a load
+// that comes and goes on a shared machine weighs on both alike; the counter
+// ratio_vs_raw is the goal's figure (0.9 or more).
+void RestoreVsRaw(benchmark::State& State)
+{
+    const std::string p = Program(State.range(0));
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(State.range(0)) << 20, 0x5A);
+    std::unique_ptr<TKR_blockcipher> c(CreateCipherByIndex(0, nullptr));
+    double restoreSecs = 0, rawSecs = 0;
+    for (auto _ : State) {
+        std::filesystem::remove(Scratch() + "restored.bin");
+        using clock = std::chrono::steady_clock;
+        const auto t0 = clock::now();
+        RestoreOnce(p);
+        const auto t1 = clock::now();
+        RawPass(*c, data);
+        const auto t2 = clock::now();
+        const double r = std::chrono::duration<double>(t1 - t0).count();
+        restoreSecs += r;
+        rawSecs += std::chrono::duration<double>(t2 - t1).count();
+        State.SetIterationTime(r);
+    }
+    const double bytes = static_cast<double>(State.iterations()) * static_cast<double>(State.range(0) << 20);
+    State.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    State.counters["restore_MBps"] = bytes / 1e6 / restoreSecs;
+    State.counters["raw_MBps"] = bytes / 1e6 / rawSecs;
+    State.counters["ratio_vs_raw"] = rawSecs / restoreSecs;
 }
 
 void PeakMemory(benchmark::State& State)
@@ -132,6 +173,7 @@ void PeakMemory(benchmark::State& State)
 
 BENCHMARK(Restore)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawTwofishCbc)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(RestoreVsRaw)->Arg(256)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemory)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -58,7 +58,8 @@ bool TPendingFile::Commit(bool Replace, bool Durable)
     // again as the whole write.
     struct stat st {};
     const bool replaces = ::stat(FTarget.c_str(), &st) == 0;
-    const bool flushed = !(replaces || Durable) || ::fsync(FStream->Handle()) == 0;
+    const bool lasting = replaces || Durable;
+    const bool flushed = !lasting || ::fsync(FStream->Handle()) == 0;
     FStream.reset();
     if (!flushed || !(Replace ? ::rename(FTemp.c_str(), FTarget.c_str()) == 0 : RenameFile(FTemp, FTarget))) {
         const int err = errno;
@@ -68,7 +69,12 @@ bool TPendingFile::Commit(bool Replace, bool Durable)
         return false;
     }
     FTemp.clear();
-    kr::FlushFolder(ExtractFilePath(FTarget));
+    // The rename of flushed data is made lasting too. A new name's data is
+    // left to the system's own write-back, and so is the name: flushing the
+    // folder alone would make lasting a name whose data may not be there yet,
+    // and its journal commit waits on every file written before it.
+    if (lasting)
+        kr::FlushFolder(ExtractFilePath(FTarget));
     return true;
 }
 

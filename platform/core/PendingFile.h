@@ -28,11 +28,12 @@ public:
     const std::string& TempName() const { return FTemp; }
 
     // Closes the file and moves it onto the target's name, replacing a file
-    // there (whose replacement is flushed to the disk first), then flushes
-    // the folder. Without Replace a file that has taken the name meanwhile
-    // is never replaced; with Durable the data reaches the disk first even
-    // under a new name (its source is about to go). False, errno set, when
-    // any step fails: the new file is removed and the target unchanged.
+    // there (whose replacement is flushed to the disk first, and the folder
+    // after the move). Without Replace a file that has taken the name
+    // meanwhile is never replaced; with Durable the data and the folder reach
+    // the disk even under a new name (its source is about to go). False,
+    // errno set, when any step fails: the new file is removed and the target
+    // unchanged.
     bool Commit(bool Replace = true, bool Durable = false);
     // Closes and removes the new file; the target stays as it was.
     void Discard();

@@ -13,6 +13,7 @@ using namespace kre;
 namespace {
 
 using kit::Bytes;
+using kit::TFullSink;
 
 std::unique_ptr<TKR_blockcipher> Keyed(TKR_ciphermode Mode = cmCBC)
 {
@@ -20,24 +21,6 @@ std::unique_ptr<TKR_blockcipher> Keyed(TKR_ciphermode Mode = cmCBC)
     PrepareCipher(*c, Mode, "secret");
     return c;
 }
-
-// A destination that takes Room bytes and then no more, as a full disk.
-class TFullSink final : public TStream {
-public:
-    explicit TFullSink(std::int64_t Room) : FRoom(Room) {}
-    std::int32_t Read(void*, std::int32_t) override { return 0; }
-    std::int32_t Write(const void*, std::int32_t Count) override
-    {
-        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(Count, FRoom));
-        FRoom -= n;
-        FPos += n;
-        return n;
-    }
-    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return FPos; }
-
-private:
-    std::int64_t FRoom, FPos = 0;
-};
 
 std::vector<TChunkStep> Steps;
 bool Record(const TChunkStep& S)

@@ -1,7 +1,8 @@
 #pragma once
 // Reader of the known-answer files in tests/data/vectors/*.vec.
 //
-//   [Twofish]          algorithm name as the class answers it (SHA1 for the hash)
+//   [Twofish]          algorithm name as the class answers it (SHA1 for the
+//                      hash, CRC32 for the checksum)
 //   Key = 000102       raw key in hex, or: Password = text (the bytes after "= ")
 //   KeyBits = 160      optional; default 8 x the key's byte length
 //   Mode = CBC         ECB (EncryptBlock per block), CBC, CFB8, CFB, OFB
@@ -129,7 +130,17 @@ inline void Check(Record& r, std::vector<std::string>& errors)
     const std::string& out = r.Get("Out");
     if (out.rfind("sha1:", 0) == 0 ? !(ParseHex(out.substr(5)) && ParseHex(out.substr(5))->size() == 20) : !ParseBytes(out))
         return fail("malformed Out");
-    if (r.Algorithm == "SHA1")
+    if (r.Has("Cuts")) {
+        auto cuts = ParseCuts(r.Get("Cuts"));
+        if (!cuts)
+            return fail("malformed Cuts");
+        std::int64_t sum = 0;
+        for (auto c : *cuts)
+            sum += c;
+        if (sum != static_cast<std::int64_t>(ParseBytes(r.Get("In"))->size()))
+            return fail("Cuts do not add up to the length of In");
+    }
+    if (r.Algorithm == "SHA1" || r.Algorithm == "CRC32")
         return;
     if (r.Has("Key") == r.Has("Password"))
         return fail("a cipher record needs exactly one of Key and Password");
@@ -144,16 +155,6 @@ inline void Check(Record& r, std::vector<std::string>& errors)
         } catch (...) {
             return fail("malformed KeyBits");
         }
-    }
-    if (r.Has("Cuts")) {
-        auto cuts = ParseCuts(r.Get("Cuts"));
-        if (!cuts)
-            return fail("malformed Cuts");
-        std::int64_t sum = 0;
-        for (auto c : *cuts)
-            sum += c;
-        if (sum != static_cast<std::int64_t>(ParseBytes(r.Get("In"))->size()))
-            return fail("Cuts do not add up to the length of In");
     }
 }
 
