@@ -311,6 +311,9 @@ void TMainForm::LayOut()
     GroupBox1 = Put<TGroupBox>(this, this, 112, 328, 481, 49, "Password");
     edtPassword = Edit(this, GroupBox1, 8, 16, 369, 21);
     edtPassword->SetPasswordChar('*');
+    // As many characters as the re-entry dialog takes, so that every
+    // password typed here can be confirmed there.
+    edtPassword->SetMaxLength(255);
     btnStart = BarButton(this, GroupBox1, 384, 16, 89, 19, "Encrypt !");
     btnStart->SetGlyph(KrPicture(TKrPicture::Start));
     btnStart->SetLayout(blGlyphLeft);

@@ -256,8 +256,11 @@ bool TFormsInteraction::BrowseForFolder(const std::string& Title, std::string& F
     Fl_Native_File_Chooser chooser;
     chooser.type(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
     chooser.title(Title.c_str());
-    if (!Folder.empty())
-        chooser.directory(Folder.c_str());
+    // As for files: the current folder when none is given, so that a typed
+    // path is taken whole.
+    const std::string start = !Folder.empty() ? Folder : CurrentFolder();
+    if (!start.empty())
+        chooser.directory(start.c_str());
     if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename())
         return false;
     Folder = FolderWithoutSeparator(chooser.filename());

@@ -3,7 +3,7 @@
 #include "FormsInteraction.h"
 #include "FormsTest.h"
 #include "MainFormFixture.h"
-#include "SampleForms.h"
+#include "MainStart.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -94,7 +94,7 @@ TEST_F(OnScreen, EveryKindOfControlOnScreen)
     EXPECT_TRUE(LooksDrawn(Screenshot(wait.get(), "wait")));
     EXPECT_EQ(wait->lblFileName->Height(), 30);
 
-    auto query = std::make_unique<TSampleQuery>(nullptr);
+    auto query = std::make_unique<TPasswordQueryForm>("Confirm", "Please reenter your password : ", "");
     query->Show();
     EXPECT_TRUE(LooksDrawn(Screenshot(query.get(), "password-query")));
 }
@@ -272,7 +272,7 @@ TEST_F(OnScreen, StopReachesATaskTheUserStarted)
 
 TEST_F(OnScreen, TextMeasurementGivesTheDialogUnits)
 {
-    TSampleQuery query(nullptr);
+    TPasswordQueryForm query("Confirm", "Please reenter your password : ", "");
     // The nearest font to the classic 8-point dialog font measures about as
     // it does (6 by 13 pixels).
     EXPECT_GE(query.DU.cx, 5);
@@ -280,27 +280,40 @@ TEST_F(OnScreen, TextMeasurementGivesTheDialogUnits)
     EXPECT_GE(query.DU.cy, 12);
     EXPECT_LE(query.DU.cy, 16);
     EXPECT_EQ(query.ClientWidth(), MulDiv(180, query.DU.cx, 4));
-    EXPECT_EQ(query.Edit->Width(), MulDiv(164, query.DU.cx, 4));
-    EXPECT_GT(query.Prompt->Width(), 100);  // sized to its text
+    EXPECT_EQ(query.edtValue->Width(), MulDiv(164, query.DU.cx, 4));
+    EXPECT_GT(query.lblPrompt->Width(), 100);  // sized to its text
+    // The prompt fits above the edit, the edit above the buttons.
+    EXPECT_LE(query.lblPrompt->Top() + query.lblPrompt->Height(), query.edtValue->Top());
+    EXPECT_LE(query.edtValue->Top() + query.edtValue->Height(), query.btnOK->Top());
+    EXPECT_LE(query.btnOK->Top() + query.btnOK->Height(), query.ClientHeight());
 }
 
-TEST_F(OnScreen, ModalDialogReturnsItsResultAndText)
+TEST_F(OnScreen, ThePasswordQueryReturnsTheTypedTextOnlyOnOK)
 {
-    TSampleQuery query(nullptr);
-    static TSampleQuery* q;
-    q = &query;
-    Fl::add_timeout(0.3, [](void*) {
-        q->Edit->SetFocus();
-        for (const char* ch : {"p", "w"})
-            FlKey(q, ch[0], ch);
-        FlKey(q, FL_Enter);  // the default button
-    });
-    EXPECT_EQ(query.ShowModal(), mrOk);
-    EXPECT_EQ(query.Edit->Text(), "pw");
-    EXPECT_FALSE(query.Window()->shown());
+    // The dialog runs its own loop; a timer types into it.
+    static const char* const* keys;
+    static int last;
+    const auto answer = [](void*) {
+        Fl_Window* win = Fl::modal();
+        ASSERT_NE(win, nullptr);
+        auto* form = static_cast<TForm*>(win->user_data());
+        for (const char* const* k = keys; *k; ++k)
+            FlKey(form, (*k)[0], *k);
+        FlKey(form, last);
+    };
+    static const char* const typed[] = {"p", "w", nullptr};
+    keys = typed;
+    last = FL_Enter;  // the default button
+    Fl::add_timeout(0.3, answer);
+    std::string value;
+    EXPECT_TRUE(PasswordQuery("Confirm", "Please reenter your password : ", value));
+    EXPECT_EQ(value, "pw");
 
-    Fl::add_timeout(0.3, [](void*) { FlKey(q, FL_Escape); });  // the cancel button
-    EXPECT_EQ(query.ShowModal(), mrCancel);
+    last = FL_Escape;  // the cancel button
+    Fl::add_timeout(0.3, answer);
+    EXPECT_FALSE(PasswordQuery("Confirm", "Please reenter your password : ", value));
+    EXPECT_EQ(value, "pw");
+    EXPECT_EQ(Fl::modal(), nullptr);
 }
 
 TEST_F(OnScreen, RunEndsWhenTheMainFormCloses)

@@ -1,0 +1,254 @@
+// The built program driven as a user drives it: started on its own X
+// server, worked with the pointer and the keyboard only (xdotool), through
+// the real file choosers, the real re-entry dialog and the real boxes. The
+// files on disk tell what it did.
+#include "Container.h"
+#include "ProgramDriver.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using driver::TProgramDriver;
+using driver::TWindowId;
+
+const std::string MainTitle = "   ::: Kravelo v0.5 beta 3 :::";
+
+// Centres of the controls in the main window's client area.
+struct TPoint {
+    int X, Y;
+};
+constexpr TPoint EncryptPage{52, 92}, DecryptPage{52, 156}, ExitButton{560, 28};
+constexpr TPoint InputBrowse{540, 147}, OutputBrowse{540, 189};  // the same places on both pages
+constexpr TPoint CompressBox{137, 236}, CrcBox{363, 236 + 24};
+constexpr TPoint PasswordEdit{220, 354}, StartButton{540, 353};
+
+std::string ReadAll(const std::string& Path)
+{
+    std::ifstream in(Path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// True while the process holds the file open (the task writing it).
+bool OpenBy(pid_t Pid, const std::string& Path)
+{
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(Path, ec);
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", ec)) {
+        std::error_code rc;
+        if (fs::read_symlink(fd.path(), rc) == target)
+            return true;
+    }
+    return false;
+}
+
+bool CanDrive()
+{
+    return std::system("command -v xdotool >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
+}
+
+class AsAUser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!CanDrive())
+            GTEST_SKIP() << "xdotool or Xvfb missing";
+        // The program in a folder of its own, so that its settings file
+        // starts absent and stays there; a home of its own for the desktop's
+        // files.
+        fs::create_directories(Prog.Path());
+        fs::copy_file(KR_BUILD_DIR "/kravelo/kravelo", Prog / "kravelo");
+        fs::permissions(Prog / "kravelo", fs::perms::owner_all);
+        fs::create_directories(Files / "in");
+        fs::create_directories(Files / "restore");
+        fs::create_directories(Files / "share");
+        Input = Files / "in/notes.txt";
+        std::mt19937 noise(20240607);
+        std::string data;
+        // Text that compresses, then noise: over two chunks of 32767 bytes.
+        for (int i = 0; i < 2000; ++i)
+            data += "line " + std::to_string(i) + " of the notes\n";
+        for (int i = 0; i < 50000; ++i)
+            data += static_cast<char>(noise() & 0xFF);
+        std::ofstream(Input, std::ios::binary) << data;
+        Original = data;
+
+        App = std::make_unique<TProgramDriver>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        driver::TProgramStart start(Prog / "kravelo", Files.Path());
+        start.Env = {{"HOME", Files.Path()}, {"XDG_DATA_HOME", Files / "share"}, {"TMPDIR", Files.Path()}};
+        App->Start(start);
+        Main = App->WaitForWindow(MainTitle);
+        App->MoveWindow(Main, 0, 0);
+    }
+    void TearDown() override
+    {
+        if (App && App->Running())
+            App->Kill();
+    }
+
+    void Click(TPoint P) { App->Click(Main, P.X, P.Y); }
+    void ChooseFile(TPoint Browse, const std::string& Title, const std::string& Path)
+    {
+        Click(Browse);
+        App->ChooseFile(App->WaitForWindow(Title), Path);
+    }
+    void TypePassword(const std::string& Password)
+    {
+        // The window takes the keyboard back from the chooser first: keys
+        // that come with the focus change itself can be lost.
+        App->Key(Main, "shift");
+        Click(PasswordEdit);
+        App->Key(Main, "ctrl+a");
+        App->Key(Main, "BackSpace");
+        App->Type(Main, Password);
+    }
+    // Start, and the password again in the re-entry dialog.
+    void StartAndRetype(const std::string& Retyped)
+    {
+        Click(StartButton);
+        const TWindowId dialog = App->WaitForWindow("Confirm");
+        App->Type(dialog, Retyped);
+        App->Key(dialog, "Return");
+        App->WaitForWindowGone(dialog);
+    }
+    // The task has written the file and let it go.
+    void WaitForFile(const std::string& Step, const std::string& Path, std::uintmax_t AtLeast, double Seconds = 60)
+    {
+        App->WaitUntil(Step, [&] {
+            std::error_code ec;
+            return fs::exists(Path) && fs::file_size(Path, ec) >= AtLeast && !OpenBy(App->Pid(), Path);
+        }, Seconds);
+    }
+    void Encrypt(const std::string& Password, bool CompressAndCrc)
+    {
+        Click(EncryptPage);
+        ChooseFile(InputBrowse, "Open", Input);
+        if (CompressAndCrc) {
+            Click(CompressBox);
+            Click(CrcBox);
+        }
+        TypePassword(Password);
+        StartAndRetype(Password);
+        WaitForFile("the container written", Container(), kre::HeaderSize);
+    }
+    void Decrypt(const std::string& Password)
+    {
+        Click(DecryptPage);
+        ChooseFile(InputBrowse, "Open", Container());
+        ChooseFile(OutputBrowse, "Please select output path...", Files / "restore");
+        TypePassword(Password);
+        Click(StartButton);
+    }
+    // Exit is taken only once the window is idle again with no box up; the
+    // program then ends by itself.
+    void ExitWhenIdle()
+    {
+        auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        App->WaitUntil("the program ends on Exit", [&] {
+            if (!App->Running())
+                return true;
+            if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(1)) {
+                Click(ExitButton);
+                last = std::chrono::steady_clock::now();
+            }
+            return false;
+        }, 30);
+        EXPECT_EQ(App->WaitForExit(), 0);
+    }
+    std::string Container() const { return Files / "in/notes.kre"; }
+    std::string Restored() const { return Files / "restore/notes.txt"; }
+    kre::TContainerHeader Header() const
+    {
+        kre::THeaderBytes bytes{};
+        std::ifstream in(Container(), std::ios::binary);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return kre::TContainerHeader::FromBytes(bytes);
+    }
+
+    testutil::TempDir Prog, Files;
+    std::string Input, Original;
+    std::unique_ptr<TProgramDriver> App;
+    TWindowId Main = 0;
+};
+
+TEST_F(AsAUser, EncryptsAndDecryptsIntoAnotherFolder)
+{
+    Encrypt("Open sesame 42", false);
+    EXPECT_EQ(fs::file_size(Container()), kre::HeaderSize + Original.size());
+    const kre::TContainerHeader h = Header();
+    EXPECT_TRUE(h.SignatureValid());
+    EXPECT_EQ(h.OrigName, "notes.txt");
+    EXPECT_FALSE(h.IsCompressed);
+    EXPECT_FALSE(h.HasCrc);
+    Decrypt("Open sesame 42");
+    WaitForFile("the restored file written", Restored(), Original.size());
+    EXPECT_TRUE(ReadAll(Restored()) == Original) << "the restored file differs from the original";
+    EXPECT_TRUE(ReadAll(Input) == Original);
+    ExitWhenIdle();
+}
+
+TEST_F(AsAUser, EncryptsWithCompressionAndCrcAndDecrypts)
+{
+    Encrypt("zip and check", true);
+    const kre::TContainerHeader h = Header();
+    EXPECT_TRUE(h.IsCompressed);
+    EXPECT_TRUE(h.HasCrc);
+    EXPECT_TRUE(h.HasPasswordCheck);
+    EXPECT_LT(fs::file_size(Container()), kre::HeaderSize + Original.size());
+    Decrypt("zip and check");
+    WaitForFile("the restored file written", Restored(), Original.size());
+    EXPECT_TRUE(ReadAll(Restored()) == Original) << "the restored file differs from the original";
+    ExitWhenIdle();
+}
+
+TEST_F(AsAUser, AWrongPasswordLeavesTheExistingOutputUntouched)
+{
+    Encrypt("the right one", true);
+    const std::string container = ReadAll(Container());
+    const auto written = fs::last_write_time(Container());
+
+    // Encrypting again over it, retyped wrongly: refused before anything is written.
+    Click(EncryptPage);
+    ChooseFile(InputBrowse, "Open", Input);
+    TypePassword("the right one");
+    StartAndRetype("The right one");
+    const TWindowId refused = App->WaitForWindow("Kravelo");
+    App->Key(refused, "Return");
+    App->WaitForWindowGone(refused);
+
+    // Decrypting with a wrong password over an earlier restored file, whose
+    // overwrite is agreed to: the password check refuses it, and the earlier
+    // file stays as it was.
+    std::ofstream(Restored(), std::ios::binary) << "the notes restored last week";
+    Decrypt("a wrong one");
+    const TWindowId question = App->WaitForWindow("Confirm");
+    App->Key(question, "Return");  // Yes
+    App->WaitForWindowGone(question);
+    const TWindowId box = App->WaitForWindowMatching("^(Information|Error|Confirm|Kravelo)$");
+    EXPECT_EQ(App->WindowTitle(box), "Information");
+    App->Key(box, "Return");
+    App->WaitForWindowGone(box);
+
+    EXPECT_TRUE(ReadAll(Container()) == container) << "the container changed";
+    EXPECT_EQ(fs::last_write_time(Container()), written);
+    EXPECT_EQ(ReadAll(Restored()), "the notes restored last week");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Files / "restore"), fs::directory_iterator()), 1);
+    ExitWhenIdle();
+}
+
+}  // namespace
