@@ -57,7 +57,14 @@ struct TProgram {
         std::filesystem::permissions(Folder + "gnupg", std::filesystem::perms::owner_all);
         ::setenv("GNUPGHOME", (Folder + "gnupg").c_str(), 1);
     }
-    ~TProgram() { std::filesystem::remove_all(Folder); }
+    // The gpg agent started for this home removes its own sockets when it
+    // sees them go, which races the removal here: retry, never raise.
+    ~TProgram()
+    {
+        std::error_code ec;
+        for (int i = 0; i < 5 && std::filesystem::remove_all(Folder, ec) == static_cast<std::uintmax_t>(-1); ++i)
+            ec.clear();
+    }
     std::unique_ptr<TScriptedInteraction> Seam;
     std::string Folder;
 };
@@ -230,7 +237,8 @@ void PeakOf(benchmark::State& St, const std::string& Key, std::int64_t Size, int
             Remove(in);
             Remove(out);
             const bool ok = TaskSucceeded(Kind == 2 ? "Decryption OK" : "Encryption OK");
-            std::filesystem::remove_all(Program().Folder);
+            std::error_code ec;
+            std::filesystem::remove_all(Program().Folder, ec);
             ::_exit(ok ? 0 : 1);
         }
         ::close(fds[1]);

@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kKeyBytes = 24;  // the password key's 20 bytes, zero-extended
 
 const bool registered = [] {
-    kb::RegisterOurs("Twofish", CipherClassOf<TKR_twofish>());
+    kb::RegisterOurs("Twofish", CipherClassOf<TKR_twofish>(), {.Decrypt = true});
     kb::RegisterPeer("Twofish", "nettle", [] {
         auto ctx = std::make_shared<twofish_ctx>();
         twofish_set_key(ctx.get(), kKeyBytes, kb::kPeerKey);

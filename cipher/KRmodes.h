@@ -16,6 +16,11 @@
 //   static State Xor(const State& A, const State& B);  // Load(a ^ b) == Xor(Load(a), Load(b))
 //   State Encrypt(const State& S) const;          // E and D of the cipher
 //   State Decrypt(const State& S) const;
+// and, where interleaving independent blocks pays (a table kernel whose
+// rounds wait on the latency of their lookups), Lanes blocks at a time:
+//   static constexpr int Lanes;
+//   void EncryptLanes(State* S) const;            // S[0] .. S[Lanes-1] in place
+//   void DecryptLanes(State* S) const;
 // Xor on the working form is the byte-wise xor because every load is a
 // permutation of the block's bytes.
 #include "ByteOrder.h"
@@ -24,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace KRmodes {
 
@@ -93,6 +99,64 @@ template <class K, class Step, bool KeepsCiphertext>
         k.Store(C.ScratchBlock, cv);
 }
 
+template <class K>
+concept HasLanes = requires(const K& k, typename K::State* s) {
+    K::Lanes;
+    k.EncryptLanes(s);
+    k.DecryptLanes(s);
+};
+
+// CBC and full-block CFB decryption need only ciphertext for each output
+// block, so a kernel with lanes takes Lanes blocks at once. CBC: Out_i :=
+// D(C_i) xor C_(i-1); CFB: Out_i := E(C_(i-1)) xor C_i; C_(-1) is the chain
+// register. The blocks that do not fill the lanes go one by one; the chain
+// register and ScratchBlock end as the single steps leave them (the last
+// ciphertext block). Every block of a group is read before any is written,
+// so In may equal Out.
+template <class K, bool Cbc>
+[[gnu::flatten]] void LanesDecrypt(TKR_blockcipher& C, const std::uint8_t* In, std::uint8_t* Out, std::int32_t Count)
+{
+    using State = typename K::State;
+    constexpr int L = K::Lanes;
+    const K k(C);
+    const std::size_t bs = k.Size();
+    State cv = k.Load(C.ChainVector);
+    std::int32_t i = 0;
+    for (; i + L <= Count; i += L, In += L * bs, Out += L * bs) {
+        State c[L], b[L];
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j)
+            c[j] = k.Load(In + j * bs);
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j)
+            b[j] = Cbc ? c[j] : j ? c[j - 1] : cv;
+        if constexpr (Cbc)
+            k.DecryptLanes(b);
+        else
+            k.EncryptLanes(b);
+#pragma GCC unroll 8
+        for (int j = 0; j < L; ++j)
+            k.Store(Out + j * bs, K::Xor(b[j], !Cbc ? c[j] : j ? c[j - 1] : cv));
+        cv = c[L - 1];
+    }
+    using Step = std::conditional_t<Cbc, CbcDecryptStep, CfbDecryptStep>;
+    for (; i < Count; ++i, In += bs, Out += bs)
+        cv = Step::Run(k, cv, In, Out);
+    k.Store(C.ChainVector, cv);
+    if (Count > 0)
+        k.Store(C.ScratchBlock, cv);
+}
+
+template <class K, bool Cbc>
+constexpr TKR_modeloops::Loop DecryptLoop()
+{
+    using Step = std::conditional_t<Cbc, CbcDecryptStep, CfbDecryptStep>;
+    if constexpr (HasLanes<K>)
+        return &LanesDecrypt<K, Cbc>;
+    else
+        return &ChainWholeBlocks<K, Step, true>;
+}
+
 // 8-bit CFB, byte by byte: ScratchBlock := E(CV); Out := In xor its first
 // byte; CV shifts left by one byte and takes the ciphertext byte.
 template <class K, bool Decrypt>
@@ -137,9 +201,9 @@ const TKR_modeloops& LoopsFor()
 {
     static constexpr TKR_modeloops loops{
         &ChainWholeBlocks<K, CbcEncryptStep, false>,
-        &ChainWholeBlocks<K, CbcDecryptStep, true>,
+        DecryptLoop<K, true>(),
         &ChainWholeBlocks<K, CfbEncryptStep, false>,
-        &ChainWholeBlocks<K, CfbDecryptStep, true>,
+        DecryptLoop<K, false>(),
         &ChainWholeBlocks<K, OfbStep, false>,
         &Cfb8<K, false>,
         &Cfb8<K, true>,

@@ -149,37 +149,77 @@ using SBoxes = const std::uint32_t (*)[256];
 }
 
 // Paper, section 4.1: whitening, 16 rounds (two per step, no swaps), the
-// last swap undone by the output order, whitening.
+// last swap undone by the output order, whitening. Decryption runs the same
+// frame backwards: whitening words K4..K7 first, the round keys from the last.
+template <bool Encrypting>
+[[gnu::always_inline]] inline void Round(SBoxes Sb, std::uint32_t A, std::uint32_t B, std::uint32_t& C,
+                                         std::uint32_t& D, const std::uint32_t* Kr)
+{
+    if constexpr (Encrypting)
+        EncRound(Sb, A, B, C, D, Kr);
+    else
+        DecRound(Sb, A, B, C, D, Kr);
+}
+
 struct TwofishKernel : KRmodes::LittleWords4Kernel<TKR_twofish> {
     using LittleWords4Kernel::LittleWords4Kernel;
 
+    // Independent blocks (CBC and full-block CFB decryption) go four at a
+    // time, round by round side by side: one block's round waits on the
+    // latency of its lookups, which the other blocks' rounds fill. More
+    // lanes than four no longer fit the registers.
+    static constexpr int Lanes = 4;
+
     State Encrypt(const State& S) const
     {
-        const std::uint32_t* K = C.SubKeys;
-        const SBoxes Sb = C.KeySBoxes;
-        std::uint32_t a = S.W[0] ^ K[0], b = S.W[1] ^ K[1], c = S.W[2] ^ K[2], d = S.W[3] ^ K[3];
-#pragma GCC unroll 8
-        for (int r = 0; r < 16; r += 2) {
-            EncRound(Sb, a, b, c, d, K + 8 + 2 * r);
-            EncRound(Sb, c, d, a, b, K + 10 + 2 * r);
-        }
-        return {{c ^ K[4], d ^ K[5], a ^ K[6], b ^ K[7]}};
+        State s = S;
+        Blocks<true, 1>(&s);
+        return s;
     }
-
     State Decrypt(const State& S) const
+    {
+        State s = S;
+        Blocks<false, 1>(&s);
+        return s;
+    }
+    void EncryptLanes(State* S) const { Blocks<true, Lanes>(S); }
+    void DecryptLanes(State* S) const { Blocks<false, Lanes>(S); }
+
+private:
+    // N blocks in place. Encrypting, (p, q, r, s) are (a, b, c, d) of the
+    // paper; decrypting, (c, d, a, b).
+    template <bool Encrypting, int N>
+    [[gnu::always_inline]] void Blocks(State* S) const
     {
         const std::uint32_t* K = C.SubKeys;
         const SBoxes Sb = C.KeySBoxes;
-        std::uint32_t c = S.W[0] ^ K[4], d = S.W[1] ^ K[5], a = S.W[2] ^ K[6], b = S.W[3] ^ K[7];
+        const std::uint32_t* in = Encrypting ? K : K + 4;
+        const std::uint32_t* out = Encrypting ? K + 4 : K;
+        std::uint32_t p[N], q[N], r[N], s[N];
 #pragma GCC unroll 8
-        for (int r = 14; r >= 0; r -= 2) {
-            DecRound(Sb, c, d, a, b, K + 10 + 2 * r);
-            DecRound(Sb, a, b, c, d, K + 8 + 2 * r);
+        for (int j = 0; j < N; ++j) {
+            p[j] = S[j].W[0] ^ in[0];
+            q[j] = S[j].W[1] ^ in[1];
+            r[j] = S[j].W[2] ^ in[2];
+            s[j] = S[j].W[3] ^ in[3];
         }
-        return {{a ^ K[0], b ^ K[1], c ^ K[2], d ^ K[3]}};
+#pragma GCC unroll 8
+        for (int i = 0; i < 16; i += 2) {
+            const std::uint32_t* kr = K + 8 + 2 * (Encrypting ? i : 14 - i);
+            const std::uint32_t* first = Encrypting ? kr : kr + 2;
+            const std::uint32_t* second = Encrypting ? kr + 2 : kr;
+#pragma GCC unroll 8
+            for (int j = 0; j < N; ++j)
+                Round<Encrypting>(Sb, p[j], q[j], r[j], s[j], first);
+#pragma GCC unroll 8
+            for (int j = 0; j < N; ++j)
+                Round<Encrypting>(Sb, r[j], s[j], p[j], q[j], second);
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < N; ++j)
+            S[j] = {{r[j] ^ out[0], s[j] ^ out[1], p[j] ^ out[2], q[j] ^ out[3]}};
     }
 };
-
 }  // namespace
 
 void TKR_twofish::BuildMdsTables()
