@@ -3,8 +3,12 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,36 +76,90 @@ private:
 
 constexpr std::int32_t CallsPerBlock = PlainBlockCalls;
 
-// The plain reader's moves between the files, one block at a time: the block
-// before out, then the block after in, into the same buffer. They run in the
-// task's own thread, like everything else, after the current block has been
-// deciphered: a block of many calls costs one read and one write.
+// The plain reader's reads and writes on a thread of their own, so that the
+// system's copying of one block overlaps the deciphering of the next. One
+// job at a time: the block before out, then the block after in, into the
+// same buffer. Source and Dest are touched only by the job while one runs.
 class TBlockMover {
 public:
     TBlockMover(TStream& Source, TStream& Dest) : FSource(Source), FDest(Dest) {}
+    ~TBlockMover()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
     TBlockMover(const TBlockMover&) = delete;
     TBlockMover& operator=(const TBlockMover&) = delete;
 
-    // Notes the move: the first Put bytes of Block out, then up to Get bytes in.
+    // Writes the first Put bytes of Block, then reads up to Get bytes into it.
     void Start(TPlainBuffer& Block, std::int32_t Put, std::int32_t Get)
     {
-        FBlock = &Block;
-        FPut = Put;
-        FGet = Get;
+        if (!FThread.joinable())
+            FThread = std::thread([this] { Run(); });
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FBlock = &Block;
+            FPut = Put;
+            FGet = Get;
+            FBusy = true;
+        }
+        FWake.notify_all();
     }
-    // Makes the move; the counts: bytes Dest took, bytes Source gave.
+    // The job's counts: bytes Dest took, bytes Source gave. A job that raised
+    // raises here.
     std::pair<std::int32_t, std::int32_t> Wait()
     {
-        const std::int32_t took = FBlock->Write(FDest, FPut);
-        const std::int32_t gave = took == FPut && FGet > 0 ? FBlock->Read(FSource, FGet) : 0;
-        return {took, gave};
+        std::unique_lock<std::mutex> lock(FLock);
+        FWake.wait(lock, [this] { return !FBusy; });
+        if (FFault)
+            std::rethrow_exception(std::exchange(FFault, nullptr));
+        return {FPut, FGet};
     }
 
 private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FWake.wait(lock, [this] { return FBusy || FQuit; });
+            if (FQuit)
+                return;
+            TPlainBuffer& block = *FBlock;
+            const std::int32_t put = FPut, get = FGet;
+            lock.unlock();
+            std::int32_t took = 0, gave = 0;
+            std::exception_ptr fault;
+            try {
+                took = block.Write(FDest, put);
+                if (took == put && get > 0)
+                    gave = block.Read(FSource, get);
+            } catch (...) {
+                fault = std::current_exception();
+            }
+            lock.lock();
+            FPut = took;
+            FGet = gave;
+            FFault = fault;
+            FBusy = false;
+            FWake.notify_all();
+        }
+    }
+
     TStream& FSource;
     TStream& FDest;
+    std::thread FThread;
+    std::mutex FLock;
+    std::condition_variable FWake;
     TPlainBuffer* FBlock = nullptr;
     std::int32_t FPut = 0, FGet = 0;
+    bool FBusy = false, FQuit = false;
+    std::exception_ptr FFault;
 };
 
 // The figures of the calls that Written bytes of plain output hold whole:
@@ -200,8 +258,8 @@ TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, st
     for (std::size_t k = 0;; ++k) {
         TPlainBuffer& block = blocks[k % 2];
         TPlainBuffer& other = blocks[(k + 1) % 2];
-        // After this block's calls the block before goes out and the next
-        // one comes in; a block that came short was the source's end.
+        // Meanwhile the block before goes out and the next one comes in; a
+        // block that came short was the source's end.
         const std::int32_t wantNext = got == want ? nextWant() : 0;
         const bool moving = before > 0 || wantNext > 0;
         if (moving)

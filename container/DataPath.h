@@ -44,9 +44,10 @@ struct TChunkStep {
 
 // Called once per chunk after it is written; true asks the path to stop,
 // which it does at once, even after the last chunk. May be empty. The plain
-// reader moves its calls a block of several at a time: its callback comes
-// once a call is deciphered, and a destination that falls short is found
-// when the block goes out, after the block's calls. Whatever the end, when it returns the destination holds exactly
+// reader writes its calls a block of several at a time, on a thread of its
+// own while it deciphers the next block: its callback comes once a call is
+// deciphered, and a destination that falls short is found when the block
+// goes out. Whatever the end, when it returns the destination holds exactly
 // the calls it reported (on ShortWrite: those it took whole) and the source
 // stands after them. Source and Dest must not be touched by the callback.
 using TChunkCallback = std::function<bool(const TChunkStep& Step)>;
