@@ -40,9 +40,9 @@ void RemoveKeys()
 }
 
 // ---- the desktop ----------------------------------------------------------------
-// A desktop entry that opens a container (Desktop Entry Specification 1.5), a
-// shared-mime-info package that names the type of "*.kre" files (Shared MIME
-// Info Specification 0.21), and the desktop's default opener of that type
+// A desktop entry that opens a container (freedesktop.org Desktop Entry standard 1.5), a
+// shared-mime-info package that names the type of "*.kre" files (freedesktop.org
+// shared MIME-info standard 0.21), and the desktop's default opener of that type
 // (mimeapps.list, as xdg-mime writes it).
 
 std::string ApplicationsFolder() { return XdgDataHome().empty() ? "" : XdgDataHome() + "applications/"; }

@@ -11,7 +11,7 @@ bool DirectoryExists(const std::string& Dir);
 bool ForceDirectories(const std::string& Dir);
 
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share; with a
-// trailing '/'; "" when neither is known. (XDG Base Directory Specification.)
+// trailing '/'; "" when neither is known. (freedesktop.org XDG base-directory rules.)
 std::string XdgDataHome();
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; as above.
 std::string XdgConfigHome();

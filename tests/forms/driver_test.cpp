@@ -22,15 +22,11 @@ constexpr const char* ProbeTitle = "Driver probe";
 constexpr int ButtonY = 54;
 constexpr int GoX = 47, OpenX = 127, BoxX = 207, QuitX = 287;
 
-bool CanDrive()
-{
-    return std::system("command -v xdotool >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
-}
 
 struct DriverFixture : ::testing::Test {
     void SetUp() override
     {
-        if (!CanDrive())
+        if (!driver::CanDrive())
             GTEST_SKIP() << "xdotool or Xvfb missing";
         app = std::make_unique<TProgramDriver>(::testing::UnitTest::GetInstance()->current_test_info()->name());
         app->Start({KR_DRIVER_PROBE, dir.Path()});

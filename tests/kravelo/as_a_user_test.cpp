@@ -58,16 +58,12 @@ bool OpenBy(pid_t Pid, const std::string& Path)
     return false;
 }
 
-bool CanDrive()
-{
-    return std::system("command -v xdotool >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
-}
 
 class AsAUser : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!CanDrive())
+        if (!driver::CanDrive())
             GTEST_SKIP() << "xdotool or Xvfb missing";
         // The program in a folder of its own, so that its settings file
         // starts absent and stays there; a home of its own for the desktop's

@@ -148,8 +148,8 @@ TEST_F(Association, AnUntickingWithNothingRegisteredChangesNothing)
 }
 
 // The arguments a command line falls into under the quoting rules that the
-// desktop's Exec key shares with the shell (Desktop Entry Specification, "The
-// Exec key"), read by the shell itself.
+// desktop's Exec key shares with the shell (the freedesktop.org Desktop Entry
+// standard, "The Exec key"), read by the shell itself.
 std::vector<std::string> Arguments(const std::string& CommandLine)
 {
     const std::string out = CommandOutput("sh -c 'for a in " + CommandLine + "; do printf \"%s|\" \"$a\"; done' 2>&1");
@@ -225,7 +225,7 @@ TEST_F(Association, APathADesktopEntryCannotCarryLeavesTheDesktopAlone)
 namespace {
 
 // The desktop opens a container the way its file managers do (GIO's
-// launcher, which reads the Exec key by the specification): the program
+// launcher, which reads the Exec key by the desktop standard): the program
 // named by the association starts with the container as its one argument.
 TEST_F(Association, TheDesktopOpensAContainerWithTheAssociatedProgram)
 {

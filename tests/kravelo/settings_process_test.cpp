@@ -27,10 +27,6 @@ constexpr int CompressY = 236;   // Encrypt page, "  Quick options  "
 constexpr int AssociateY = 230;  // Options page, "  Program  "
 constexpr int ThreePassY = 274;
 
-bool CanDrive()
-{
-    return std::system("command -v xdotool >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
-}
 
 std::string CommandValue()
 {
@@ -43,7 +39,7 @@ class SettingsProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!CanDrive())
+        if (!driver::CanDrive())
             GTEST_SKIP() << "xdotool or Xvfb missing";
         // The program in a folder of its own: its settings file goes beside it.
         fs::copy_file(KR_BUILD_DIR "/kravelo/kravelo", Program);

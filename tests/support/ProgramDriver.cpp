@@ -8,6 +8,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -535,5 +536,27 @@ std::string TProgramDriver::Screenshot(const std::string& NameOrPath, TWindowId 
     XCloseDisplay(d);
     return ok ? path : std::string();
 }
+
+namespace {
+
+// Looked up on the PATH as posix_spawnp will, without a shell.
+bool OnPath(const std::string& Tool)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t from = 0;
+    while (from <= dirs.size()) {
+        const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+        const std::string dir = dirs.substr(from, to - from);
+        if (::access(((dir.empty() ? std::string(".") : dir) + "/" + Tool).c_str(), X_OK) == 0)
+            return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CanDrive() { return OnPath("xdotool") && OnPath("Xvfb"); }
 
 }  // namespace driver

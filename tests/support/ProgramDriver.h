@@ -148,4 +148,8 @@ std::string ExactPattern(const std::string& Text);
 // Writes Rgb (Width x Height, 3 bytes a pixel, rows top down) as a PNG.
 bool WritePng(const std::string& Path, int Width, int Height, const unsigned char* Rgb);
 
+// True when the driver's tools (xdotool and Xvfb) are on the PATH; the
+// real-process tests skip without them.
+bool CanDrive();
+
 }  // namespace driver
