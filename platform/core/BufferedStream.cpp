@@ -53,6 +53,14 @@ std::int32_t TWriteBehindStream::Write(const void* Buffer, std::int32_t Count)
     const auto* in = static_cast<const std::uint8_t*>(Buffer);
     std::int32_t done = 0;
     while (done < Count) {
+        // A block or more with nothing gathered goes straight out, as the
+        // reader hands large reads straight through: no copy.
+        if (FUsed == 0 && Count - done >= static_cast<std::int32_t>(FBlock.size())) {
+            const std::int32_t n = std::max(0, FDest.Write(in + done, Count - done));
+            if (n != Count - done)
+                FFailed = true;
+            return done + n;
+        }
         if (FUsed == static_cast<std::int32_t>(FBlock.size()) && !Flush())
             return done;  // short: the gathered bytes did not all go
         const std::int32_t n = std::min(Count - done, static_cast<std::int32_t>(FBlock.size()) - FUsed);

@@ -63,4 +63,26 @@ TEST(BufferedStreams, AShortWriteShowsAndStays)
     EXPECT_EQ(fine.Size(), 3000);
 }
 
+// Writes of a block or more go straight through once nothing is gathered;
+// the bytes keep their order and a short one shows as any other.
+TEST(BufferedStreams, LargeWritesKeepOrderAndShowWhenShort)
+{
+    std::vector<std::uint8_t> data(30000);
+    std::iota(data.begin(), data.end(), 0);
+    TMemoryStream disk;
+    TWriteBehindStream out(disk, 4096);
+    EXPECT_EQ(out.Write(data.data(), 100), 100);              // gathered
+    EXPECT_EQ(out.Write(data.data() + 100, 10000), 10000);    // fills the block, then straight out
+    EXPECT_EQ(out.Write(data.data() + 10100, 19900), 19900);  // straight out
+    EXPECT_TRUE(out.Flush());
+    ASSERT_EQ(disk.Size(), 30000);
+    EXPECT_EQ(std::vector<std::uint8_t>(disk.Memory(), disk.Memory() + 30000), data);
+
+    TSmallDisk small(5000);
+    TWriteBehindStream tight(small, 4096);
+    EXPECT_EQ(tight.Write(data.data(), 8192), 5000);
+    EXPECT_FALSE(tight.Flush());
+    EXPECT_EQ(tight.Write(data.data(), 1), 0);
+}
+
 }  // namespace
