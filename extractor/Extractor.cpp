@@ -3,9 +3,11 @@
 #include "Forms.h"
 #include "FormsInteraction.h"
 #include "Main.h"
+#include "ProcessSetup.h"
 
 int main(int argc, char** argv)
 {
+    PrepareProcess();
     SetCommandLine(argc, argv);
     // The windowed seam: message boxes, the folder dialog and the shell call
     // on the desktop, kept by the application until its window is gone.

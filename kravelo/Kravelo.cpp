@@ -4,10 +4,12 @@
 #include "Forms.h"
 #include "FormsInteraction.h"
 #include "Main.h"
+#include "ProcessSetup.h"
 #include "Variabile.h"
 
 int main(int argc, char** argv)
 {
+    PrepareProcess();
     SetCommandLine(argc, argv);
     {
         // The windowed seam: message boxes, file dialogs and shell calls on

@@ -68,10 +68,40 @@ std::vector<std::string> Environment(const std::vector<std::pair<std::string, st
     return entries;
 }
 
-// Starts Args[0] (found on PATH when it has no '/'); Stdout, when not -1,
-// becomes the child's standard output; Quiet sends its error output away.
+// Soft limits set for this process while it starts a child, which inherits
+// them (posix_spawn has no limits of its own); put back when it goes.
+class TStartLimits {
+public:
+    explicit TStartLimits(const std::vector<std::pair<int, rlim_t>>& Limits)
+    {
+        for (const auto& [resource, soft] : Limits) {
+            rlimit old{};
+            if (::getrlimit(resource, &old) != 0)
+                continue;
+            rlimit now = old;
+            now.rlim_cur = std::min(soft, old.rlim_max);
+            if (::setrlimit(resource, &now) == 0)
+                FOld.emplace_back(resource, old);
+        }
+    }
+    ~TStartLimits()
+    {
+        for (const auto& [resource, old] : FOld)
+            ::setrlimit(resource, &old);
+    }
+    TStartLimits(const TStartLimits&) = delete;
+    TStartLimits& operator=(const TStartLimits&) = delete;
+
+private:
+    std::vector<std::pair<int, rlimit>> FOld;
+};
+
+// Starts Args[0] (found on PATH when it has no '/') with the default action
+// for every signal and none blocked; Stdout, when not -1, becomes the
+// child's standard output; Quiet sends its error output away.
 pid_t Spawn(const std::vector<std::string>& Args, const std::vector<std::pair<std::string, std::string>>& Env,
-            const std::string& WorkDir, int Stdout = -1, bool Quiet = false)
+            const std::string& WorkDir, int Stdout = -1, bool Quiet = false,
+            const std::vector<std::pair<int, rlim_t>>& Limits = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -81,10 +111,23 @@ pid_t Spawn(const std::vector<std::string>& Args, const std::vector<std::pair<st
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (!WorkDir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, WorkDir.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     TArgv argv(Args);
     TArgv env(Environment(Env));
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, Args[0].c_str(), &actions, nullptr, argv.Get(), env.Get());
+    int rc = 0;
+    {
+        TStartLimits limits(Limits);
+        rc = posix_spawnp(&pid, Args[0].c_str(), &actions, &attr, argv.Get(), env.Get());
+    }
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error("cannot start " + Args[0] + ": " + std::strerror(rc));
@@ -93,15 +136,19 @@ pid_t Spawn(const std::vector<std::string>& Args, const std::vector<std::pair<st
 
 int StatusOf(int Raw) { return WIFEXITED(Raw) ? WEXITSTATUS(Raw) : 128 + WTERMSIG(Raw); }
 
-// Waits for Pid up to Seconds; the status, or -1 when it still runs.
-int Reap(pid_t Pid, double Seconds)
+// Waits for Pid up to Seconds; the status, or -1 when it still runs. Core,
+// when given, tells whether the process dumped core as it ended.
+int Reap(pid_t Pid, double Seconds, bool* Core = nullptr)
 {
     const auto end = Deadline(Seconds);
     while (true) {
         int raw = 0;
         const pid_t r = waitpid(Pid, &raw, WNOHANG);
-        if (r == Pid)
+        if (r == Pid) {
+            if (Core)
+                *Core = WIFSIGNALED(raw) && WCOREDUMP(raw);
             return StatusOf(raw);
+        }
         if (r < 0)
             return 255;
         if (Clock::now() >= end)
@@ -267,14 +314,15 @@ void TProgramDriver::Start(const TProgramStart& S)
     auto env = S.Env;
     env.emplace_back("DISPLAY", FDisplay);
     FExitStatus = -1;
-    FPid = Spawn(args, env, S.WorkDir);
+    FDumpedCore = false;
+    FPid = Spawn(args, env, S.WorkDir, -1, false, S.Limits);
 }
 
 bool TProgramDriver::Running()
 {
     if (FPid <= 0)
         return false;
-    const int status = Reap(FPid, 0);
+    const int status = Reap(FPid, 0, &FDumpedCore);
     if (status < 0)
         return true;
     FExitStatus = status;
@@ -286,12 +334,29 @@ int TProgramDriver::WaitForExit(double Seconds)
 {
     if (FPid <= 0)
         return FExitStatus;
-    const int status = Reap(FPid, Limit(Seconds));
+    const int status = Reap(FPid, Limit(Seconds), &FDumpedCore);
     if (status < 0)
         Fail("wait for the program to exit", "it still runs");
     FExitStatus = status;
     FPid = -1;
     return status;
+}
+
+bool TProgramDriver::SetSoftLimit(int Resource, rlim_t Soft)
+{
+    rlimit now{};
+    if (FPid <= 0 || ::prlimit(FPid, static_cast<__rlimit_resource>(Resource), nullptr, &now) != 0)
+        return false;
+    now.rlim_cur = Soft;
+    return ::prlimit(FPid, static_cast<__rlimit_resource>(Resource), &now, nullptr) == 0;
+}
+
+rlim_t TProgramDriver::SoftLimit(int Resource) const
+{
+    rlimit now{};
+    if (FPid <= 0 || ::prlimit(FPid, static_cast<__rlimit_resource>(Resource), nullptr, &now) != 0)
+        return RLIM_INFINITY;
+    return now.rlim_cur;
 }
 
 void TProgramDriver::Kill() { End(FPid); }

@@ -35,6 +35,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -64,6 +65,11 @@ struct TProgramStart {
     // driver's).
     std::vector<std::pair<std::string, std::string>> Env;
     std::string WorkDir;  // empty: the test's
+    // Soft resource limits the program starts with (RLIMIT_FSIZE, ...),
+    // each at most the hard limit. The program gets the default action for
+    // every signal and no blocked signal, as from a desktop, whatever the
+    // test has set for itself.
+    std::vector<std::pair<int, rlim_t>> Limits;
 };
 
 struct TWindowGeometry {
@@ -86,6 +92,14 @@ public:
     pid_t Pid() const { return FPid; }
     // The program's exit status (its exit code, or 128 + signal).
     int WaitForExit(double Seconds = -1);
+    // True when the program that ended wrote a core dump as it did
+    // (wait(2)'s WCOREDUMP), wherever the system put it.
+    bool DumpedCore() const { return FDumpedCore; }
+    // The running program's soft limit of Resource from now on (prlimit(2));
+    // false when the system refuses.
+    bool SetSoftLimit(int Resource, rlim_t Soft);
+    // Its soft limit of Resource now; RLIM_INFINITY when it cannot be read.
+    rlim_t SoftLimit(int Resource) const;
     // SIGTERM, then SIGKILL after a moment.
     void Kill();
 
@@ -140,6 +154,7 @@ private:
     pid_t FServer = -1;
     pid_t FPid = -1;
     int FExitStatus = -1;
+    bool FDumpedCore = false;
 };
 
 // The extended regular expression that matches Text exactly.
