@@ -145,6 +145,8 @@ TEST_P(ProgramLimits, AFileSizeLimitFailsTheTaskAndLeavesNothing)
     ClickGo();
     const TWindowId box = App.WaitForWindowMatching("^(Error|Information|Confirm)$", 30);
     EXPECT_EQ(App.WindowTitle(box), "Error");
+    // For a look at what it says (build/forms-screens/limits-...-box.png).
+    App.Screenshot(DriverName() + "-box", box);
     // Nothing of the output, and no core dump, beside the container.
     EXPECT_EQ(Names(), Before);
     App.Key(box, "Return");
