@@ -5,6 +5,7 @@
 #include "Registry.h"
 #include "SysUtils.h"
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,25 +51,35 @@ std::string MimeFolder() { return XdgDataHome().empty() ? "" : XdgDataHome() + "
 std::string DesktopEntryPath() { return ApplicationsFolder().empty() ? "" : ApplicationsFolder() + KreDesktopEntry; }
 std::string MimePackagePath() { return MimeFolder().empty() ? "" : MimeFolder() + "packages/kravelo.xml"; }
 
-// The program path as one quoted argument of an Exec key: inside the quotes
-// '"', '`', '$' and '\' take a backslash, '%' is doubled, and the key's
-// string escape then doubles every backslash. Empty for a path that a
-// desktop entry cannot carry (control characters, or not absolute).
+// The program path as the first argument of an Exec key (freedesktop.org
+// Desktop Entry standard, "The Exec key"): quoted only when it holds one of
+// the reserved characters, as openers that split the key at blanks and take
+// its first word as the program (xdg-open without a desktop session) cannot
+// read a quoted one. Inside the quotes '"', '`', '$' and '\' take a
+// backslash; '%' is doubled either way; the key's string escape then doubles
+// every backslash. Empty for a path that a desktop entry cannot carry
+// (control characters, or not absolute).
 std::string ExecArgument(const std::string& ProgramPath)
 {
     if (ProgramPath.empty() || ProgramPath[0] != PathDelim)
         return {};
-    std::string quoted = "\"";
+    constexpr std::string_view Reserved = " \t\n\"'\\><~|&;$*?#()`";
+    bool quote = false;
     for (const char c : ProgramPath) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return {};
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c == '%' ? std::string("%%") : std::string(1, c);
+        quote = quote || Reserved.find(c) != std::string_view::npos;
     }
-    quoted += '"';
+    std::string arg = quote ? "\"" : "";
+    for (const char c : ProgramPath) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            arg += '\\';
+        arg += c == '%' ? std::string("%%") : std::string(1, c);
+    }
+    if (quote)
+        arg += '"';
     std::string escaped;
-    for (const char c : quoted)
+    for (const char c : arg)
         escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return escaped;
 }

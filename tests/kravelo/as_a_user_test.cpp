@@ -7,6 +7,7 @@
 #include "DesktopScratch.h"
 #include "ProgramDriver.h"
 #include "TempDir.h"
+#include "WorkAssociation.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,32 @@ TEST_F(AsADesktopUser, TheWindowLeavesTheScreenWhileAToolRunsAndComesBackWhereIt
     EXPECT_EQ(back.X, 150);
     EXPECT_EQ(back.Y, 70);
     ExitWhenIdle();
+}
+
+// The desktop's opener without a desktop session (xdg-open's own reading of
+// the desktop entry) starts the program on the Decrypt page with the
+// container: its password and Start restore the file beside it.
+TEST_F(AsADesktopUser, XdgOpenStartsTheProgramWithTheContainerToDecrypt)
+{
+    if (!testutil::HaveCommand("xdg-open") || !testutil::HaveCommand("update-mime-database"))
+        GTEST_SKIP() << "no xdg-open or MIME database tool";
+    const std::string container = Files / "in/report.kre";
+    fs::copy_file(KR_TEST_DATA "/containers/plain_twofish_cbc.kre", container);
+    const std::string restored = Files / "in" / fs::path(Header(container).OrigName).filename();
+    ASSERT_NE(restored, Files / "in/");
+    WriteAssociation(Prog / "kravelo");
+    driver::TProgramStart open("xdg-open", Files.Path(), {container});
+    // No session bus either, so that nothing takes the desktop for GNOME's.
+    open.Env = {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    Launch(open);
+    TypePassword("secret");
+    Click(StartButton);
+    WaitForFile("the restored file written", restored, 1000);
+    std::string pattern(1000, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>(i & 0xFF);
+    EXPECT_TRUE(ReadAll(restored) == pattern) << "the restored file differs from the sample's content";
+    ExitWhenIdle();  // xdg-open ends with the program it started
 }
 
 }  // namespace

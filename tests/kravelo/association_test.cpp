@@ -19,6 +19,48 @@ using testutil::HaveCommand;
 using testutil::ReadText;
 using testutil::WriteText;
 
+// The arguments a command line falls into under the quoting rules that the
+// desktop's Exec key shares with the shell (the freedesktop.org Desktop Entry
+// standard, "The Exec key"), read by the shell itself.
+std::vector<std::string> Arguments(const std::string& CommandLine)
+{
+    testutil::TempDir dir;
+    // Each argument ends with the ASCII record separator, which no test path holds.
+    WriteText(dir / "split.sh", "for a in " + CommandLine + "; do printf '%s\\036' \"$a\"; done\n");
+    const std::string out = CommandOutput("sh '" + dir / "split.sh" + "' 2>&1");
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (auto end = out.find('\036'); end != std::string::npos; end = out.find('\036', start = end + 1))
+        args.push_back(out.substr(start, end - start));
+    return args;
+}
+
+std::string ExecLine(const std::string& Entry)
+{
+    const auto at = Entry.find("\nExec=");
+    return at == std::string::npos ? "" : Entry.substr(at + 6, Entry.find('\n', at + 1) - at - 6);
+}
+
+// What an opener starts for the Exec value and the file: the string escapes
+// undone, "%%" read as one percent sign, the quoted file in place of %f, and
+// the command line split into its arguments.
+std::vector<std::string> Started(const std::string& Exec, const std::string& File)
+{
+    std::string unescaped;
+    for (std::size_t i = 0; i < Exec.size(); ++i)
+        unescaped += Exec[i] == '\\' && i + 1 < Exec.size() ? Exec[++i] : Exec[i];
+    std::string command;
+    for (std::size_t i = 0; i < unescaped.size(); ++i) {
+        if (unescaped[i] == '%' && i + 1 < unescaped.size()) {
+            const char code = unescaped[++i];
+            command += code == 'f' ? "\"" + File + "\"" : std::string(1, code);
+        } else {
+            command += unescaped[i];
+        }
+    }
+    return Arguments(command);
+}
+
 class Association : public testutil::MainFormFixture {
 protected:
     std::string Data() const { return Desktop.DataHome(); }
@@ -61,9 +103,11 @@ protected:
         EXPECT_EQ(Value("Kravelo\\Shell\\Open"), "");
         EXPECT_EQ(Value("Kravelo\\Shell\\Open\\Command"), "\"" + Program + "\" \"%1\"");
         EXPECT_EQ(Value(".kre"), "Kravelo");
-        EXPECT_EQ(ReadText(DesktopEntry()), "[Desktop Entry]\nType=Application\nName=Kravelo\nExec=\"" + Program +
-                                                "\" %f\nMimeType=application/x-kravelo;\nNoDisplay=true\n"
-                                                "Terminal=false\n");
+        const std::string entry = ReadText(DesktopEntry());
+        const std::string exec = ExecLine(entry);
+        EXPECT_EQ(Started(exec, "/tmp/x.kre"), (std::vector<std::string>{Program, "/tmp/x.kre"}));
+        EXPECT_EQ(entry, "[Desktop Entry]\nType=Application\nName=Kravelo\nExec=" + exec +
+                             "\nMimeType=application/x-kravelo;\nNoDisplay=true\nTerminal=false\n");
         const std::string package = ReadText(MimePackage());
         EXPECT_NE(package.find("<mime-type type=\"application/x-kravelo\">"), std::string::npos);
         EXPECT_NE(package.find("<comment>Kravelo File</comment>"), std::string::npos);
@@ -147,35 +191,6 @@ TEST_F(Association, AnUntickingWithNothingRegisteredChangesNothing)
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-// The arguments a command line falls into under the quoting rules that the
-// desktop's Exec key shares with the shell (the freedesktop.org Desktop Entry
-// standard, "The Exec key"), read by the shell itself.
-std::vector<std::string> Arguments(const std::string& CommandLine)
-{
-    const std::string out = CommandOutput("sh -c 'for a in " + CommandLine + "; do printf \"%s|\" \"$a\"; done' 2>&1");
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    for (auto bar = out.find('|'); bar != std::string::npos; bar = out.find('|', start = bar + 1))
-        args.push_back(out.substr(start, bar - start));
-    return args;
-}
-
-std::string ExecLine(const std::string& Entry)
-{
-    const auto at = Entry.find("\nExec=");
-    return at == std::string::npos ? "" : Entry.substr(at + 6, Entry.find('\n', at + 1) - at - 6);
-}
-
-// The Exec value with its string escapes undone and the file put in place of %f.
-std::string ExecCommand(const std::string& Exec, const std::string& File)
-{
-    std::string unescaped;
-    for (std::size_t i = 0; i < Exec.size(); ++i)
-        unescaped += Exec[i] == '\\' && i + 1 < Exec.size() ? Exec[++i] : Exec[i];
-    const auto f = unescaped.rfind(" %f");
-    return unescaped.substr(0, f) + " \"" + File + "\"";
-}
-
 TEST_F(Association, AProgramPathWithBlanksStaysOneArgumentAndSoDoesTheContainer)
 {
     const std::string program = "/opt/my tools/kravelo";
@@ -189,25 +204,36 @@ TEST_F(Association, AProgramPathWithBlanksStaysOneArgumentAndSoDoesTheContainer)
 
     const std::string exec = ExecLine(ReadText(DesktopEntry()));
     EXPECT_EQ(exec, "\"/opt/my tools/kravelo\" %f");
-    EXPECT_EQ(Arguments(ExecCommand(exec, "/home/me/my files/report.kre")),
+    EXPECT_EQ(Started(exec, "/home/me/my files/report.kre"),
               (std::vector<std::string>{program, "/home/me/my files/report.kre"}));
-    if (HaveCommand("desktop-file-validate")) {
-        EXPECT_EQ(CommandOutput("desktop-file-validate '" + DesktopEntry() + "' 2>&1"), "");
-    }
 }
 
-TEST_F(Association, TheCharactersThatAnExecKeyEscapesReachTheProgramPathUnchanged)
+// The program path is quoted only when it holds a character that the Exec
+// key reserves, escaped inside the quotes where the key says so, and reaches
+// the program unchanged either way.
+TEST_F(Association, TheExecKeyQuotesAndEscapesTheProgramPathOnlyWhereItMust)
 {
-    const std::string program = "/opt/a \"b\" $HOME `x` 100%\\c/kravelo";
-    WriteAssociation(program);
-    const std::string exec = ExecLine(ReadText(DesktopEntry()));
-    EXPECT_EQ(exec, "\"/opt/a \\\\\"b\\\\\" \\\\$HOME \\\\`x\\\\` 100%%\\\\\\\\c/kravelo\" %f");
-    std::string command = ExecCommand(exec, "/tmp/x.kre");
-    // %% stands for one percent sign.
-    command.replace(command.find("%%"), 2, "%");
-    EXPECT_EQ(Arguments(command), (std::vector<std::string>{program, "/tmp/x.kre"}));
-    if (HaveCommand("desktop-file-validate")) {
-        EXPECT_EQ(CommandOutput("desktop-file-validate '" + DesktopEntry() + "' 2>&1"), "");
+    struct TCase {
+        std::string Program, Exec;
+    };
+    std::vector<TCase> cases{
+        {"/opt/kravelo/kravelo", "/opt/kravelo/kravelo %f"},
+        {"/opt/k-1.0_beta+x,y=z@w:v/kravelo", "/opt/k-1.0_beta+x,y=z@w:v/kravelo %f"},
+        {"/opt/100%/kravelo", "/opt/100%%/kravelo %f"},
+        {"/opt/a \"b\" $HOME `x` 100%\\c/kravelo", "\"/opt/a \\\\\"b\\\\\" \\\\$HOME \\\\`x\\\\` 100%%\\\\\\\\c/kravelo\" %f"},
+    };
+    for (const char reserved : std::string(" '><~|&;*?#()"))
+        cases.push_back(
+            {std::string("/opt/a") + reserved + "b/kravelo", std::string("\"/opt/a") + reserved + "b/kravelo\" %f"});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Program);
+        WriteAssociation(c.Program);
+        const std::string exec = ExecLine(ReadText(DesktopEntry()));
+        EXPECT_EQ(exec, c.Exec);
+        EXPECT_EQ(Started(exec, "/tmp/x.kre"), (std::vector<std::string>{c.Program, "/tmp/x.kre"}));
+        if (HaveCommand("desktop-file-validate")) {
+            EXPECT_EQ(CommandOutput("desktop-file-validate '" + DesktopEntry() + "' 2>&1"), "");
+        }
     }
 }
 
