@@ -176,13 +176,13 @@ protected:
             if (!App->Running())
                 return true;
             if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(1)) {
-                // A slow exit (a sanitizer build) can take the window away
-                // between the test and the click: that click then fails
-                // harmlessly.
+                // The window leaves the screen as the program starts to end,
+                // and a slow end (a sanitizer build) can take it away between
+                // the test and the click: that click then fails harmlessly.
                 try {
                     Click(ExitButton);
                 } catch (const std::exception&) {
-                    if (App->Running())
+                    if (App->Running() && App->FindWindow(MainTitle) == Main)
                         throw;
                 }
                 last = std::chrono::steady_clock::now();
