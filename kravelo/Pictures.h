@@ -2,6 +2,8 @@
 // The pictures built into the program (PNG files of kravelo/res).
 #include "Graphics.h"
 
+#include <string>
+
 enum class TKrPicture {
     Logo,        // product logo of the top bar, 300 x 33
     SystemLogo,  // the operating system's logo of the left column, 69 x 68
@@ -17,3 +19,5 @@ enum class TKrPicture {
 };
 
 TPicture KrPicture(TKrPicture Which);
+// The picture's PNG file, byte for byte as built in.
+std::string KrPictureFile(TKrPicture Which);

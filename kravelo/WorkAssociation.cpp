@@ -1,10 +1,12 @@
 #include "WorkAssociation.h"
 
 #include "FileCtrl.h"
+#include "Pictures.h"
 #include "Processes.h"
 #include "Registry.h"
 #include "SysUtils.h"
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,33 +44,61 @@ void RemoveKeys()
 // ---- the desktop ----------------------------------------------------------------
 // A desktop entry that opens a container (freedesktop.org Desktop Entry standard 1.5), a
 // shared-mime-info package that names the type of "*.kre" files (freedesktop.org
-// shared MIME-info standard 0.21), and the desktop's default opener of that type
-// (mimeapps.list, as xdg-mime writes it).
+// shared MIME-info standard 0.21), the icons of both in the user's part of the
+// "hicolor" theme that every desktop falls back to (freedesktop.org Icon Theme
+// standard 0.13), and the desktop's default opener of that type (mimeapps.list,
+// as xdg-mime writes it).
 
 std::string ApplicationsFolder() { return XdgDataHome().empty() ? "" : XdgDataHome() + "applications/"; }
 std::string MimeFolder() { return XdgDataHome().empty() ? "" : XdgDataHome() + "mime/"; }
 std::string DesktopEntryPath() { return ApplicationsFolder().empty() ? "" : ApplicationsFolder() + KreDesktopEntry; }
 std::string MimePackagePath() { return MimeFolder().empty() ? "" : MimeFolder() + "packages/kravelo.xml"; }
+std::string IconThemeFolder() { return XdgDataHome().empty() ? "" : XdgDataHome() + "icons/hicolor/"; }
 
-// The program path as one quoted argument of an Exec key: inside the quotes
-// '"', '`', '$' and '\' take a backslash, '%' is doubled, and the key's
-// string escape then doubles every backslash. Empty for a path that a
-// desktop entry cannot carry (control characters, or not absolute).
+// The program's own picture, the closed padlock, stands for it and for its
+// containers, as the first icon of the program file does in the key store.
+constexpr TKrPicture IconPicture = TKrPicture::Encrypt;
+
+// <theme>/<size>x<size>/<context>/<name>.png, for the program and for the type.
+std::vector<std::string> IconPaths()
+{
+    if (IconThemeFolder().empty())
+        return {};
+    const TPicture picture = KrPicture(IconPicture);
+    const std::string size = IconThemeFolder() + std::to_string(picture.Width()) + "x" +
+                             std::to_string(picture.Height()) + "/";
+    return {size + "apps/" + KreProgramIcon + ".png", size + "mimetypes/" + KreMimeIcon + ".png"};
+}
+
+// The program path as the first argument of an Exec key (freedesktop.org
+// Desktop Entry standard, "The Exec key"): quoted only when it holds one of
+// the reserved characters, as openers that split the key at blanks and take
+// its first word as the program (xdg-open without a desktop session) cannot
+// read a quoted one. Inside the quotes '"', '`', '$' and '\' take a
+// backslash; '%' is doubled either way; the key's string escape then doubles
+// every backslash. Empty for a path that a desktop entry cannot carry
+// (control characters, or not absolute).
 std::string ExecArgument(const std::string& ProgramPath)
 {
     if (ProgramPath.empty() || ProgramPath[0] != PathDelim)
         return {};
-    std::string quoted = "\"";
+    constexpr std::string_view Reserved = " \t\n\"'\\><~|&;$*?#()`";
+    bool quote = false;
     for (const char c : ProgramPath) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return {};
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c == '%' ? std::string("%%") : std::string(1, c);
+        quote = quote || Reserved.find(c) != std::string_view::npos;
     }
-    quoted += '"';
+    std::string arg = quote ? "\"" : "";
+    for (const char c : ProgramPath) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            arg += '\\';
+        arg += c == '%' ? std::string("%%") : std::string(1, c);
+    }
+    if (quote)
+        arg += '"';
     std::string escaped;
-    for (const char c : quoted)
+    for (const char c : arg)
         escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return escaped;
 }
@@ -80,6 +110,7 @@ std::string DesktopEntryText(const std::string& Exec)
            "Type=Application\n"
            "Name=Kravelo\n"
            "Exec=" + Exec + " %f\n"
+           "Icon=" + std::string(KreProgramIcon) + "\n"
            "MimeType=" + std::string(KreMimeType) + ";\n"
            "NoDisplay=true\n"
            "Terminal=false\n";
@@ -91,6 +122,8 @@ std::string MimePackageText()
            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
            "  <mime-type type=\"" + std::string(KreMimeType) + "\">\n"
            "    <comment>Kravelo File</comment>\n"
+           "    <icon name=\"" + std::string(KreMimeIcon) + "\"/>\n"
+           "    <generic-icon name=\"package-x-generic\"/>\n"
            "    <glob pattern=\"*.kre\"/>\n"
            "  </mime-type>\n"
            "</mime-info>\n";
@@ -103,11 +136,36 @@ void RefreshDatabases()
     ExecuteProgram({"update-mime-database", MimeFolder()});
 }
 
+// Icon caches compare the theme folder's time with their own: a file made
+// and removed there marks the theme changed (as xdg-icon-resource does). A
+// cache that the user keeps there is rebuilt; none is made.
+void RefreshIconTheme()
+{
+    const std::string theme = IconThemeFolder();
+    const std::string mark = theme + ".kravelo-icons-changed";
+    if (SaveFileContents(mark, ""))
+        DeleteFile(mark);
+    if (FileExists(theme + "icon-theme.cache"))
+        ExecuteProgram({"gtk-update-icon-cache", "-q", "-f", "-t", theme});
+}
+
+void WriteIcons()
+{
+    const std::string png = KrPictureFile(IconPicture);
+    bool written = false;
+    for (const std::string& file : IconPaths())
+        if (ForceDirectories(ExtractFilePath(file)) && SaveFileContents(file, png))
+            written = true;
+    if (written)
+        RefreshIconTheme();
+}
+
 void WriteDesktop(const std::string& ProgramPath)
 {
     const std::string exec = ExecArgument(ProgramPath);
     if (exec.empty() || XdgDataHome().empty())
         return;
+    WriteIcons();
     if (!ForceDirectories(ApplicationsFolder()) || !SaveFileContents(DesktopEntryPath(), DesktopEntryText(exec)))
         return;
     if (ForceDirectories(MimeFolder() + "packages/"))
@@ -184,18 +242,27 @@ bool RemoveDefaultOpener()
     return SaveFileContents(file, out);
 }
 
-void RemoveDesktop()
+// True when one of the files was there and went.
+bool DeleteFiles(const std::vector<std::string>& Files)
 {
     bool removed = false;
-    for (const std::string& file : {DesktopEntryPath(), MimePackagePath()})
+    for (const std::string& file : Files)
         if (!file.empty() && FileExists(file) && DeleteFile(file))
             removed = true;
+    return removed;
+}
+
+void RemoveDesktop()
+{
+    bool removed = DeleteFiles({DesktopEntryPath(), MimePackagePath()});
     if (RemoveDefaultOpener())
         removed = true;
-    // The databases are refreshed only when something of ours went, so that
-    // an unticking with nothing registered changes nothing.
+    // The databases and the theme are refreshed only when something of ours
+    // went, so that an unticking with nothing registered changes nothing.
     if (removed)
         RefreshDatabases();
+    if (DeleteFiles(IconPaths()))
+        RefreshIconTheme();
 }
 
 }  // namespace

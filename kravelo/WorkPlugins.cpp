@@ -31,11 +31,17 @@ std::string PluginFolder()
 
 [[noreturn]] void LoadError() { throw EDLLLoadError("DLL Load Error!"); }
 
+// A name in the folder may be a symbolic link: what is judged, and loaded,
+// is the file it leads to, under the rules of the folder, with its own
+// folder; the listed folder must still pass, as it decides what the name
+// leads to.
 HMODULE LoadPluginLibrary(const std::string& LibPath)
 {
-    if (!OnlyOwnerMayWrite(ExtractFilePath(LibPath)) || !OnlyOwnerMayWrite(LibPath))
+    const std::string file = ResolvedPath(LibPath);
+    if (file.empty() || !OnlyOwnerMayWrite(ExtractFilePath(LibPath)) || !OnlyOwnerMayWrite(ExtractFilePath(file)) ||
+        !OnlyOwnerMayWrite(file))
         LoadError();
-    const HMODULE lib = LoadLibraryA(LibPath.c_str());
+    const HMODULE lib = LoadLibraryA(file.c_str());
     if (lib < 32)
         LoadError();
     return lib;

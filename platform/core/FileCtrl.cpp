@@ -51,3 +51,15 @@ bool OnlyOwnerMayWrite(const std::string& Path)
         return false;
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
+
+std::string ResolvedPath(const std::string& Path)
+{
+    if (Path.empty())
+        return {};
+    char* real = ::realpath(Path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string out(real);
+    std::free(real);
+    return out;
+}

@@ -19,3 +19,6 @@ std::string XdgConfigHome();
 // True when the file or folder exists (links followed), belongs to the
 // running user or to root, and no one but its owner may write it.
 bool OnlyOwnerMayWrite(const std::string& Path);
+// The absolute path of the file or folder with every symbolic link, "." and
+// ".." taken out (POSIX realpath); "" when it does not exist.
+std::string ResolvedPath(const std::string& Path);

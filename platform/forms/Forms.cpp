@@ -106,7 +106,8 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     SetBoundsQuiet(ALeft, ATop, AWidth, AHeight);
     Native().Window->size(Width(), Height());
-    if (Native().Window->shown() && FPosition == poDesigned)
+    // A designed form goes there, shown or not: a hidden one comes back there.
+    if (FPosition == poDesigned)
         Native().Window->position(Left(), Top());
     Realign();
     Invalidate();
@@ -135,6 +136,12 @@ void TForm::SetVisible(bool Value)
     if (!Value) {
         StoreVisible(false);
         Native().Window->hide();
+        // The window leaves the screen now, not at the next pass of the
+        // message loop: a handler that goes on working after Hide (or blocks
+        // in code of its own) must not leave it standing there, frozen. Xlib
+        // buffers requests until a flush.
+        if (fl_display)
+            Fl::flush();
         return;
     }
     StoreVisible(true);
@@ -143,16 +150,20 @@ void TForm::SetVisible(bool Value)
         if (fixed)
             Native().Window->size_range(Width(), Height(), Width(), Height());
         flbridge::DisplayOpen();
-        int sx = 0, sy = 0, sw = 0, sh = 0;
-        Fl::screen_xywh(sx, sy, sw, sh, 0);
-        const TForm* main = Application->MainForm();
-        if (FPosition == poScreenCenter || (FPosition == poMainFormCenter && (!main || main == this)))
-            Native().Window->position(sx + (sw - Width()) / 2, sy + (sh - Height()) / 2);
-        else if (FPosition == poMainFormCenter)
-            Native().Window->position(main->Window()->x() + (main->Width() - Width()) / 2,
-                              main->Window()->y() + (main->Height() - Height()) / 2);
-        else if (FPosition == poDesigned)
-            Native().Window->position(Left(), Top());
+        // The position is the form's at its first showing; a form shown
+        // again comes back where it was, wherever the user moved it.
+        if (!FEverShown) {
+            int sx = 0, sy = 0, sw = 0, sh = 0;
+            Fl::screen_xywh(sx, sy, sw, sh, 0);
+            const TForm* main = Application->MainForm();
+            if (FPosition == poScreenCenter || (FPosition == poMainFormCenter && (!main || main == this)))
+                Native().Window->position(sx + (sw - Width()) / 2, sy + (sh - Height()) / 2);
+            else if (FPosition == poMainFormCenter)
+                Native().Window->position(main->Window()->x() + (main->Width() - Width()) / 2,
+                                  main->Window()->y() + (main->Height() - Height()) / 2);
+            else if (FPosition == poDesigned)
+                Native().Window->position(Left(), Top());
+        }
         if (!Application->Title().empty())
             Native().Window->xclass(Application->Title().c_str());
         if (BorderStyle() == bsNone)

@@ -1,10 +1,13 @@
 // The built program driven as a user drives it: started on its own X
-// server, worked with the pointer and the keyboard only (xdotool), through
-// the real file choosers, the real re-entry dialog and the real boxes. The
-// files on disk tell what it did.
+// server (or by the desktop's opener), worked with the pointer and the
+// keyboard only (xdotool), through the real file choosers, the real re-entry
+// dialog, the real boxes and a real tool of its Plugins folder. The files on
+// disk tell what it did.
 #include "Container.h"
+#include "DesktopScratch.h"
 #include "ProgramDriver.h"
 #include "TempDir.h"
+#include "WorkAssociation.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,7 @@ constexpr TPoint EncryptPage{52, 92}, DecryptPage{52, 156}, ExitButton{560, 28};
 constexpr TPoint InputBrowse{540, 147}, OutputBrowse{540, 189};  // the same places on both pages
 constexpr TPoint CompressBox{137, 236}, CrcBox{363, 236 + 24};
 constexpr TPoint PasswordEdit{220, 354}, StartButton{540, 353};
+constexpr TPoint ToolsPage{52, 220}, FirstTool{158, 172};  // the Tools page and its list's first item
 
 std::string ReadAll(const std::string& Path)
 {
@@ -63,11 +67,16 @@ class AsAUser : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Prepare();
+        if (!IsSkipped())
+            Launch(ProgramStart());
+    }
+    // The program in a folder of its own, so that its settings file starts
+    // absent and stays there; a home of its own for the desktop's files.
+    void Prepare()
+    {
         if (!driver::CanDrive())
             GTEST_SKIP() << "xdotool or Xvfb missing";
-        // The program in a folder of its own, so that its settings file
-        // starts absent and stays there; a home of its own for the desktop's
-        // files.
         fs::create_directories(Prog.Path());
         fs::copy_file(KR_BUILD_DIR "/kravelo/kravelo", Prog / "kravelo");
         fs::permissions(Prog / "kravelo", fs::perms::owner_all);
@@ -84,11 +93,18 @@ protected:
             data += static_cast<char>(noise() & 0xFF);
         std::ofstream(Input, std::ios::binary) << data;
         Original = data;
-
-        App = std::make_unique<TProgramDriver>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    driver::TProgramStart ProgramStart() const
+    {
         driver::TProgramStart start(Prog / "kravelo", Files.Path());
         start.Env = {{"HOME", Files.Path()}, {"XDG_DATA_HOME", Files / "share"}, {"TMPDIR", Files.Path()}};
-        App->Start(start);
+        return start;
+    }
+    // Starts the program (or what starts it) and places its window at the origin.
+    void Launch(const driver::TProgramStart& Start)
+    {
+        App = std::make_unique<TProgramDriver>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        App->Start(Start);
         Main = App->WaitForWindow(MainTitle);
         App->MoveWindow(Main, 0, 0);
     }
@@ -160,13 +176,13 @@ protected:
             if (!App->Running())
                 return true;
             if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(1)) {
-                // A slow exit (a sanitizer build) can take the window away
-                // between the test and the click: that click then fails
-                // harmlessly.
+                // The window leaves the screen as the program starts to end,
+                // and a slow end (a sanitizer build) can take it away between
+                // the test and the click: that click then fails harmlessly.
                 try {
                     Click(ExitButton);
                 } catch (const std::exception&) {
-                    if (App->Running())
+                    if (App->Running() && App->FindWindow(MainTitle) == Main)
                         throw;
                 }
                 last = std::chrono::steady_clock::now();
@@ -177,10 +193,10 @@ protected:
     }
     std::string Container() const { return Files / "in/notes.kre"; }
     std::string Restored() const { return Files / "restore/notes.txt"; }
-    kre::TContainerHeader Header() const
+    kre::TContainerHeader Header(const std::string& Path = {}) const
     {
         kre::THeaderBytes bytes{};
-        std::ifstream in(Container(), std::ios::binary);
+        std::ifstream in(Path.empty() ? Container() : Path, std::ios::binary);
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return kre::TContainerHeader::FromBytes(bytes);
     }
@@ -254,6 +270,64 @@ TEST_F(AsAUser, AWrongPasswordLeavesTheExistingOutputUntouched)
     EXPECT_EQ(ReadAll(Restored()), "the notes restored last week");
     EXPECT_EQ(std::distance(fs::directory_iterator(Files / "restore"), fs::directory_iterator()), 1);
     ExitWhenIdle();
+}
+
+// The program as the desktop starts it and with tools of its own: a
+// desktop of the test's own, with no desktop session named.
+class AsADesktopUser : public AsAUser {
+protected:
+    void SetUp() override { Prepare(); }
+    testutil::DesktopScratch Desktop;
+};
+
+TEST_F(AsADesktopUser, TheWindowLeavesTheScreenWhileAToolRunsAndComesBackWhereItWas)
+{
+    // A tool that shows no window of its own and works until the test lets it go.
+    fs::create_directories(Prog / "Plugins");
+    fs::permissions(Prog / "Plugins", fs::perms(0755));
+    fs::copy_file(KR_TEST_TOOLS "waits.so", Prog / "Plugins/waits.so");
+    fs::permissions(Prog / "Plugins/waits.so", fs::perms(0755));
+    const std::string gate = Files / "gate";
+    driver::TProgramStart start = ProgramStart();
+    start.Env.emplace_back("KR_TOOL_GATE", gate);
+    Launch(start);
+    App->MoveWindow(Main, 150, 70);
+    Click(ToolsPage);
+    App->DoubleClick(Main, FirstTool.X, FirstTool.Y);
+    App->WaitUntil("the tool runs", [&] { return fs::exists(gate + ".running"); });
+    App->WaitForWindowGone(Main, 5);
+    std::ofstream(gate) << "done";
+    Main = App->WaitForWindow(MainTitle);
+    const driver::TWindowGeometry back = App->Geometry(Main);
+    EXPECT_EQ(back.X, 150);
+    EXPECT_EQ(back.Y, 70);
+    ExitWhenIdle();
+}
+
+// The desktop's opener without a desktop session (xdg-open's own reading of
+// the desktop entry) starts the program on the Decrypt page with the
+// container: its password and Start restore the file beside it.
+TEST_F(AsADesktopUser, XdgOpenStartsTheProgramWithTheContainerToDecrypt)
+{
+    if (!testutil::HaveCommand("xdg-open") || !testutil::HaveCommand("update-mime-database"))
+        GTEST_SKIP() << "no xdg-open or MIME database tool";
+    const std::string container = Files / "in/report.kre";
+    fs::copy_file(KR_TEST_DATA "/containers/plain_twofish_cbc.kre", container);
+    const std::string restored = Files / "in" / fs::path(Header(container).OrigName).filename();
+    ASSERT_NE(restored, Files / "in/");
+    WriteAssociation(Prog / "kravelo");
+    driver::TProgramStart open("xdg-open", Files.Path(), {container});
+    // No session bus either, so that nothing takes the desktop for GNOME's.
+    open.Env = {{"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+    Launch(open);
+    TypePassword("secret");
+    Click(StartButton);
+    WaitForFile("the restored file written", restored, 1000);
+    std::string pattern(1000, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>(i & 0xFF);
+    EXPECT_TRUE(ReadAll(restored) == pattern) << "the restored file differs from the sample's content";
+    ExitWhenIdle();  // xdg-open ends with the program it started
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <map>
 
@@ -19,12 +22,89 @@ using testutil::HaveCommand;
 using testutil::ReadText;
 using testutil::WriteText;
 
+// The arguments a command line falls into under the quoting rules that the
+// desktop's Exec key shares with the shell (the freedesktop.org Desktop Entry
+// standard, "The Exec key"), read by the shell itself.
+std::vector<std::string> Arguments(const std::string& CommandLine)
+{
+    testutil::TempDir dir;
+    // Each argument ends with the ASCII record separator, which no test path holds.
+    WriteText(dir / "split.sh", "for a in " + CommandLine + "; do printf '%s\\036' \"$a\"; done\n");
+    const std::string out = CommandOutput("sh '" + dir / "split.sh" + "' 2>&1");
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (auto end = out.find('\036'); end != std::string::npos; end = out.find('\036', start = end + 1))
+        args.push_back(out.substr(start, end - start));
+    return args;
+}
+
+std::string ExecLine(const std::string& Entry)
+{
+    const auto at = Entry.find("\nExec=");
+    return at == std::string::npos ? "" : Entry.substr(at + 6, Entry.find('\n', at + 1) - at - 6);
+}
+
+// What an opener starts for the Exec value and the file: the string escapes
+// undone, "%%" read as one percent sign, the quoted file in place of %f, and
+// the command line split into its arguments.
+std::vector<std::string> Started(const std::string& Exec, const std::string& File)
+{
+    std::string unescaped;
+    for (std::size_t i = 0; i < Exec.size(); ++i)
+        unescaped += Exec[i] == '\\' && i + 1 < Exec.size() ? Exec[++i] : Exec[i];
+    std::string command;
+    for (std::size_t i = 0; i < unescaped.size(); ++i) {
+        if (unescaped[i] == '%' && i + 1 < unescaped.size()) {
+            const char code = unescaped[++i];
+            command += code == 'f' ? "\"" + File + "\"" : std::string(1, code);
+        } else {
+            command += unescaped[i];
+        }
+    }
+    return Arguments(command);
+}
+
+struct TPngSize {
+    std::uint32_t Width = 0, Height = 0;
+    bool operator==(const TPngSize&) const = default;
+    friend std::ostream& operator<<(std::ostream& Out, const TPngSize& S)
+    {
+        return Out << S.Width << " x " << S.Height;
+    }
+};
+
+// The size in a PNG file's header (ISO/IEC 15948: the signature, then the
+// IHDR chunk with its CRC-32); 0 x 0 when the file does not begin so.
+TPngSize PngSize(const std::string& File)
+{
+    const std::string png = ReadText(File);
+    auto big32 = [&png](std::size_t At) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = v << 8 | static_cast<unsigned char>(png[At + i]);
+        return v;
+    };
+    if (png.size() < 33 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || big32(8) != 13 ||
+        png.compare(12, 4, "IHDR") != 0)
+        return {};
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+    if (crc != big32(29))
+        return {};
+    return {big32(16), big32(20)};
+}
+
 class Association : public testutil::MainFormFixture {
 protected:
     std::string Data() const { return Desktop.DataHome(); }
     std::string DesktopEntry() const { return Data() + "applications/kravelo.desktop"; }
     std::string MimePackage() const { return Data() + "mime/packages/kravelo.xml"; }
     std::string MimeApps() const { return Desktop.ConfigHome() + "mimeapps.list"; }
+    // The icons of the program and of the type in the user's "hicolor" theme, 32 x 32 pixels.
+    std::vector<std::string> Icons() const
+    {
+        return {Data() + "icons/hicolor/32x32/apps/kravelo.png",
+                Data() + "icons/hicolor/32x32/mimetypes/application-x-kravelo.png"};
+    }
 
     // The default value of a key of HKEY_CLASSES_ROOT; "<missing>" when there is no such key.
     static std::string Value(const std::string& Key)
@@ -61,13 +141,33 @@ protected:
         EXPECT_EQ(Value("Kravelo\\Shell\\Open"), "");
         EXPECT_EQ(Value("Kravelo\\Shell\\Open\\Command"), "\"" + Program + "\" \"%1\"");
         EXPECT_EQ(Value(".kre"), "Kravelo");
-        EXPECT_EQ(ReadText(DesktopEntry()), "[Desktop Entry]\nType=Application\nName=Kravelo\nExec=\"" + Program +
-                                                "\" %f\nMimeType=application/x-kravelo;\nNoDisplay=true\n"
-                                                "Terminal=false\n");
+        const std::string entry = ReadText(DesktopEntry());
+        const std::string exec = ExecLine(entry);
+        EXPECT_EQ(Started(exec, "/tmp/x.kre"), (std::vector<std::string>{Program, "/tmp/x.kre"}));
+        EXPECT_EQ(entry, "[Desktop Entry]\nType=Application\nName=Kravelo\nExec=" + exec +
+                             "\nIcon=kravelo\nMimeType=application/x-kravelo;\nNoDisplay=true\nTerminal=false\n");
         const std::string package = ReadText(MimePackage());
         EXPECT_NE(package.find("<mime-type type=\"application/x-kravelo\">"), std::string::npos);
         EXPECT_NE(package.find("<comment>Kravelo File</comment>"), std::string::npos);
+        EXPECT_NE(package.find("<icon name=\"application-x-kravelo\"/>"), std::string::npos);
+        EXPECT_NE(package.find("<generic-icon name=\"package-x-generic\"/>"), std::string::npos);
         EXPECT_NE(package.find("<glob pattern=\"*.kre\"/>"), std::string::npos);
+        for (const std::string& icon : Icons()) {
+            EXPECT_EQ(PngSize(icon), (TPngSize{32, 32})) << icon;
+        }
+        if (HaveCommand("update-mime-database")) {
+            // The database built from the package names the icons of the type.
+            EXPECT_NE(ReadText(Data() + "mime/icons").find("application/x-kravelo:application-x-kravelo"),
+                      std::string::npos);
+            EXPECT_NE(ReadText(Data() + "mime/generic-icons").find("application/x-kravelo:package-x-generic"),
+                      std::string::npos);
+            // ... and the file managers' library shows a container with them.
+            if (HaveCommand("gio")) {
+                EXPECT_NE(CommandOutput("gio info -a standard::icon '" + Container + "'")
+                              .find("standard::icon: application-x-kravelo, package-x-generic"),
+                          std::string::npos);
+            }
+        }
         if (HaveCommand("xdg-mime")) {
             EXPECT_EQ(CommandOutput("xdg-mime query default application/x-kravelo"), "kravelo.desktop");
             if (HaveCommand("update-mime-database") && HaveCommand("mimetype")) {
@@ -82,6 +182,8 @@ protected:
             EXPECT_EQ(Value(key), "<missing>") << key;
         EXPECT_FALSE(std::filesystem::exists(DesktopEntry()));
         EXPECT_FALSE(std::filesystem::exists(MimePackage()));
+        for (const std::string& icon : Icons())
+            EXPECT_FALSE(std::filesystem::exists(icon)) << icon;
         if (HaveCommand("xdg-mime")) {
             EXPECT_EQ(CommandOutput("xdg-mime query default application/x-kravelo"), "");
             if (HaveCommand("update-mime-database") && HaveCommand("mimetype")) {
@@ -109,6 +211,29 @@ TEST_F(Association, TickUntickAndTickAgain)
     Main().chkAssociate->SetChecked(true);
     ExpectRegistered(ParamStr(0));
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// Icon caches are the desktop's own: one the user keeps in the theme is
+// rebuilt with the icons in it, and none is made where there was none.
+TEST_F(Association, AnIconCacheIsRebuiltWhereTheUserKeepsOneAndMadeNowhereElse)
+{
+    if (!HaveCommand("gtk-update-icon-cache"))
+        GTEST_SKIP() << "no icon cache tool";
+    const std::string theme = Data() + "icons/hicolor/";
+    Main().chkAssociate->SetChecked(true);
+    EXPECT_FALSE(std::filesystem::exists(theme + "icon-theme.cache"));
+    Main().chkAssociate->SetChecked(false);
+    WriteText(theme + "icon-theme.cache", "a cache from before");
+    Main().chkAssociate->SetChecked(true);
+    const std::string cache = ReadText(theme + "icon-theme.cache");
+    EXPECT_NE(cache.find("application-x-kravelo"), std::string::npos);
+    EXPECT_NE(cache.find(std::string("kravelo") + '\0'), std::string::npos);
+    // Unticked: the cache names them no more (the tool drops a cache of no
+    // icons), and nothing else is left in the theme's folder.
+    Main().chkAssociate->SetChecked(false);
+    EXPECT_EQ(ReadText(theme + "icon-theme.cache").find("kravelo"), std::string::npos);
+    for (const auto& e : std::filesystem::directory_iterator(theme))
+        EXPECT_TRUE(e.is_directory() || e.path().filename() == "icon-theme.cache") << e.path();
 }
 
 TEST_F(Association, AnUntickingTouchesNothingOutsideItsOwn)
@@ -147,35 +272,6 @@ TEST_F(Association, AnUntickingWithNothingRegisteredChangesNothing)
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-// The arguments a command line falls into under the quoting rules that the
-// desktop's Exec key shares with the shell (the freedesktop.org Desktop Entry
-// standard, "The Exec key"), read by the shell itself.
-std::vector<std::string> Arguments(const std::string& CommandLine)
-{
-    const std::string out = CommandOutput("sh -c 'for a in " + CommandLine + "; do printf \"%s|\" \"$a\"; done' 2>&1");
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    for (auto bar = out.find('|'); bar != std::string::npos; bar = out.find('|', start = bar + 1))
-        args.push_back(out.substr(start, bar - start));
-    return args;
-}
-
-std::string ExecLine(const std::string& Entry)
-{
-    const auto at = Entry.find("\nExec=");
-    return at == std::string::npos ? "" : Entry.substr(at + 6, Entry.find('\n', at + 1) - at - 6);
-}
-
-// The Exec value with its string escapes undone and the file put in place of %f.
-std::string ExecCommand(const std::string& Exec, const std::string& File)
-{
-    std::string unescaped;
-    for (std::size_t i = 0; i < Exec.size(); ++i)
-        unescaped += Exec[i] == '\\' && i + 1 < Exec.size() ? Exec[++i] : Exec[i];
-    const auto f = unescaped.rfind(" %f");
-    return unescaped.substr(0, f) + " \"" + File + "\"";
-}
-
 TEST_F(Association, AProgramPathWithBlanksStaysOneArgumentAndSoDoesTheContainer)
 {
     const std::string program = "/opt/my tools/kravelo";
@@ -189,25 +285,36 @@ TEST_F(Association, AProgramPathWithBlanksStaysOneArgumentAndSoDoesTheContainer)
 
     const std::string exec = ExecLine(ReadText(DesktopEntry()));
     EXPECT_EQ(exec, "\"/opt/my tools/kravelo\" %f");
-    EXPECT_EQ(Arguments(ExecCommand(exec, "/home/me/my files/report.kre")),
+    EXPECT_EQ(Started(exec, "/home/me/my files/report.kre"),
               (std::vector<std::string>{program, "/home/me/my files/report.kre"}));
-    if (HaveCommand("desktop-file-validate")) {
-        EXPECT_EQ(CommandOutput("desktop-file-validate '" + DesktopEntry() + "' 2>&1"), "");
-    }
 }
 
-TEST_F(Association, TheCharactersThatAnExecKeyEscapesReachTheProgramPathUnchanged)
+// The program path is quoted only when it holds a character that the Exec
+// key reserves, escaped inside the quotes where the key says so, and reaches
+// the program unchanged either way.
+TEST_F(Association, TheExecKeyQuotesAndEscapesTheProgramPathOnlyWhereItMust)
 {
-    const std::string program = "/opt/a \"b\" $HOME `x` 100%\\c/kravelo";
-    WriteAssociation(program);
-    const std::string exec = ExecLine(ReadText(DesktopEntry()));
-    EXPECT_EQ(exec, "\"/opt/a \\\\\"b\\\\\" \\\\$HOME \\\\`x\\\\` 100%%\\\\\\\\c/kravelo\" %f");
-    std::string command = ExecCommand(exec, "/tmp/x.kre");
-    // %% stands for one percent sign.
-    command.replace(command.find("%%"), 2, "%");
-    EXPECT_EQ(Arguments(command), (std::vector<std::string>{program, "/tmp/x.kre"}));
-    if (HaveCommand("desktop-file-validate")) {
-        EXPECT_EQ(CommandOutput("desktop-file-validate '" + DesktopEntry() + "' 2>&1"), "");
+    struct TCase {
+        std::string Program, Exec;
+    };
+    std::vector<TCase> cases{
+        {"/opt/kravelo/kravelo", "/opt/kravelo/kravelo %f"},
+        {"/opt/k-1.0_beta+x,y=z@w:v/kravelo", "/opt/k-1.0_beta+x,y=z@w:v/kravelo %f"},
+        {"/opt/100%/kravelo", "/opt/100%%/kravelo %f"},
+        {"/opt/a \"b\" $HOME `x` 100%\\c/kravelo", "\"/opt/a \\\\\"b\\\\\" \\\\$HOME \\\\`x\\\\` 100%%\\\\\\\\c/kravelo\" %f"},
+    };
+    for (const char reserved : std::string(" '><~|&;*?#()"))
+        cases.push_back(
+            {std::string("/opt/a") + reserved + "b/kravelo", std::string("\"/opt/a") + reserved + "b/kravelo\" %f"});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Program);
+        WriteAssociation(c.Program);
+        const std::string exec = ExecLine(ReadText(DesktopEntry()));
+        EXPECT_EQ(exec, c.Exec);
+        EXPECT_EQ(Started(exec, "/tmp/x.kre"), (std::vector<std::string>{c.Program, "/tmp/x.kre"}));
+        if (HaveCommand("desktop-file-validate")) {
+            EXPECT_EQ(CommandOutput("desktop-file-validate '" + DesktopEntry() + "' 2>&1"), "");
+        }
     }
 }
 

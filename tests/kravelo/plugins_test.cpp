@@ -267,6 +267,46 @@ TEST_F(Plugins, APluginIsTakenOnlyFromAFolderAndFileThatOnlyTheirOwnerMayChange)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error loading selected plugin!"});
 }
 
+TEST_F(Plugins, APluginReachedThroughALinkIsJudgedByTheFileItLeadsToAndThatFilesFolder)
+{
+    struct TCase {
+        const char* What;
+        fs::perms FolderMode, FileMode;
+        bool Loaded;
+    };
+    for (const TCase& c : std::vector<TCase>{{"a file and folder only their owner may change", fs::perms(0755),
+                                              fs::perms(0755), true},
+                                             {"a folder its group may change", fs::perms(0775), fs::perms(0755), false},
+                                             {"a folder anyone may change", fs::perms(0777), fs::perms(0755), false},
+                                             {"a shared folder with the sticky bit", fs::perms(01777),
+                                              fs::perms(0755), false},
+                                             {"a file its group may change", fs::perms(0755), fs::perms(0775), false}}) {
+        SCOPED_TRACE(c.What);
+        testutil::TempDir elsewhere;
+        const fs::path target = elsewhere / "tools/good.so";
+        fs::create_directories(target.parent_path());
+        fs::copy_file(std::string(KR_TEST_TOOLS) + "good.so", target);
+        fs::permissions(target, c.FileMode);
+        fs::permissions(target.parent_path(), c.FolderMode);
+        fs::create_directories(PluginDir());
+        fs::permissions(PluginDir(), fs::perms(0755));
+        fs::remove(PluginDir() + "linked.so");
+        fs::create_symlink(target, PluginDir() + "linked.so");
+        StartProgram();
+        ASSERT_EQ(PluginCount, c.Loaded ? 1 : 0);
+        if (c.Loaded) {
+            EXPECT_EQ(PluginTable[0].LibPath, PluginDir() + "linked.so");
+        }
+        fs::permissions(target.parent_path(), fs::perms(0755));
+    }
+    // A link that leads nowhere is passed over as well.
+    fs::remove(PluginDir() + "linked.so");
+    fs::create_symlink(Folder / "missing.so", PluginDir() + "linked.so");
+    StartProgram();
+    EXPECT_EQ(PluginCount, 0);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
 TEST_F(Plugins, APluginsFolderIsNeverTakenRelativeToTheCurrentFolder)
 {
     testutil::TempDir current;

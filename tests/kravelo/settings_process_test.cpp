@@ -83,6 +83,7 @@ TEST_F(SettingsProcess, OptionsChangedWithTheMouseAreThereAtTheNextStart)
     }
     EXPECT_EQ(ReadText(Ini), expected);
     EXPECT_TRUE(fs::exists(Desktop.DataHome() + "applications/kravelo.desktop"));
+    EXPECT_TRUE(fs::exists(Desktop.DataHome() + "icons/hicolor/32x32/mimetypes/application-x-kravelo.png"));
 
     // The association is written again at the start; the options come back
     // and are saved again as they were.

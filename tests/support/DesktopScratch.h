@@ -24,6 +24,8 @@ private:
     ScopedEnv FSession{"DESKTOP_SESSION", nullptr};
     ScopedEnv FKde{"KDE_FULL_SESSION", nullptr};
     ScopedEnv FGnome{"GNOME_DESKTOP_SESSION_ID", nullptr};
+    ScopedEnv FMate{"MATE_DESKTOP_SESSION_ID", nullptr};
+    ScopedEnv FLxqt{"LXQT_SESSION_CONFIG", nullptr};
 };
 
 // What a command line prints on its standard output, without the final line

@@ -509,11 +509,16 @@ void TProgramDriver::MoveWindow(TWindowId Window, int X, int Y)
     });
 }
 
-void TProgramDriver::Click(TWindowId Window, int X, int Y)
+void TProgramDriver::Click(TWindowId Window, int X, int Y) { Clicks(Window, X, Y, 1); }
+
+void TProgramDriver::DoubleClick(TWindowId Window, int X, int Y) { Clicks(Window, X, Y, 2); }
+
+void TProgramDriver::Clicks(TWindowId Window, int X, int Y, int Count)
 {
-    ToolOrFail("click at " + std::to_string(X) + "," + std::to_string(Y) + " of window " + std::to_string(Window),
+    ToolOrFail(std::string(Count == 1 ? "click" : "double-click") + " at " + std::to_string(X) + "," +
+                   std::to_string(Y) + " of window " + std::to_string(Window),
                {"mousemove", "--window", std::to_string(Window), "--sync", std::to_string(X), std::to_string(Y),
-                "click", "1"});
+                "click", "--repeat", std::to_string(Count), "--delay", "80", "1"});
 }
 
 void TProgramDriver::Type(TWindowId Window, const std::string& Text)

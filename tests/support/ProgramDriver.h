@@ -116,6 +116,8 @@ public:
 
     // A left click at X, Y of the window's client area.
     void Click(TWindowId Window, int X, int Y);
+    // Two left clicks there, close enough in time to make a double-click.
+    void DoubleClick(TWindowId Window, int X, int Y);
     // Gives the window the keyboard focus, then types Text / presses Keys
     // (xdotool key names: "Return", "Tab", "ctrl+a", "Escape").
     void Type(TWindowId Window, const std::string& Text);
@@ -145,6 +147,7 @@ private:
     [[noreturn]] void Fail(const std::string& Step, const std::string& What);
     double Limit(double Seconds) const { return Seconds < 0 ? FOptions.DefaultTimeout : Seconds; }
     TWindowId Search(const std::string& Pattern);
+    void Clicks(TWindowId Window, int X, int Y, int Count);
     void StartServer();
     void StopServer();
 

@@ -1,9 +1,15 @@
 // Tool plug-ins for the plug-in host tests, one source built once per kind
 // (KR_TOOL_<kind>): a good one, ones that lack an export, ones that raise,
-// and ones with texts longer than the table keeps or an empty name.
+// ones with texts longer than the table keeps or an empty name, and one
+// that shows no window and works until the test lets it go.
 #include <dlfcn.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 using TShowMessage = int (*)(void* Application, const char* Text);
@@ -55,6 +61,19 @@ void D_EXEC(void* Application, unsigned char Language)
     (void)Application;
     (void)Language;
     throw std::runtime_error("the tool broke");
+#elif defined(KR_TOOL_WAITS)
+    // Notes that it runs ("<gate>.running"), then returns once the file
+    // $KR_TOOL_GATE appears (or after a minute), without a window or a
+    // message loop of its own.
+    (void)Application;
+    (void)Language;
+    const char* gate = std::getenv("KR_TOOL_GATE");
+    if (!gate)
+        return;
+    std::ofstream(std::string(gate) + ".running") << "running";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!std::filesystem::exists(gate) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 #else
     const auto show = reinterpret_cast<TShowMessage>(::dlsym(RTLD_DEFAULT, "KrApplicationShowMessage"));
     if (show)
