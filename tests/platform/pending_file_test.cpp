@@ -3,7 +3,7 @@
 // written, a file for the user alone with a short name or none; once it
 // replaces a file, that file's owner and permissions, as the settings save
 // keeps them too.
-#include "NewFile.h"
+#include "OpenOutputs.h"
 #include "PendingFile.h"
 #include "TempDir.h"
 
@@ -19,6 +19,7 @@
 namespace {
 
 using testutil::ReadText;
+using testutil::TakesUnnamedFiles;
 using testutil::TempDir;
 using testutil::WriteText;
 
@@ -35,15 +36,6 @@ std::vector<std::string> NamesIn(const TempDir& D)
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Whether the folder takes files without a name (where they are kept so).
-bool TakesUnnamedFiles(const std::string& Folder)
-{
-    const int fd = kr::OpenUnnamed(Folder);
-    if (fd >= 0)
-        ::close(fd);
-    return fd >= 0;
 }
 
 // The two ways a whole new content replaces a file's: a pending output
