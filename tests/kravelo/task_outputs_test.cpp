@@ -7,6 +7,7 @@
 #include "SelfChild.h"
 #include "TaskKit.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -135,6 +136,37 @@ TEST_F(TaskOutputs, WhileATaskWritesItsOutputNoOneElseCanReadIt)
         std::filesystem::remove(out);
     }
     ::umask(old);
+}
+
+TEST_F(TaskOutputs, AStoppedDecryptionOverwritesItsPartialOutputBeforeItGoes)
+{
+    // A second handle on the pending output, taken before Stop, sees what the
+    // wipe left in it: the fill of its last pass over every byte.
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure);
+        OptSecureWipe = secure;
+        TempDir into;
+        int held = -1;
+        OnStep = [&](int Step) {
+            if (Step != 70)  // past the first blocks that the write-behind sends
+                return;
+            const std::vector<TOpenFile> open = OpenFilesIn(::getpid(), into.Path());
+            if (open.size() == 1)
+                held = ::open(open[0].Entry.c_str(), O_RDONLY | O_CLOEXEC);
+            Main().btnStop->Click();
+        };
+        Run({TOutputKind::Plain, true}, kit::Pattern(3000000), into / "input.bin", into);
+        OnStep = {};
+        EXPECT_EQ(LastLog(), "Decryption STOPPED >> " + Work("c.kre"));
+        ASSERT_GE(held, 0);
+        Bytes left(4000000);
+        const ssize_t n = ::pread(held, left.data(), left.size(), 0);
+        ::close(held);
+        ASSERT_GT(n, 0);
+        left.resize(static_cast<std::size_t>(n));
+        EXPECT_EQ(left, Bytes(left.size(), secure ? 0x2A : 0x00));
+        EXPECT_TRUE(FolderNames(into.Path()).empty());
+    }
 }
 
 // A task killed in its second chunk, in a child: "<e|d> <kind> <input> <output or folder>".
