@@ -287,7 +287,14 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
         edtOutDir->SetFocus();
         return;
     }
-    if (FileExists(output) && MessageDlg(MsgOverwrite, mtConfirmation, mbYesNoCancel, 0) != mrYes)
+    // A pipe or a device is never replaced by a file, whatever the answer.
+    const TPendingFile::TOutputName at = TPendingFile::Inspect(output);
+    if (!at.Refusal.empty()) {
+        Input.reset();
+        MessageDlg(std::string(MsgCannotCreate) + " \"" + output + "\": " + at.Refusal, mtError, mbOK, 0);
+        return;
+    }
+    if (at.Taken && MessageDlg(MsgOverwrite, mtConfirmation, mbYesNoCancel, 0) != mrYes)
         return;
     // The restored file appears under its name only once its data is whole.
     std::unique_ptr<TPendingFile> out;

@@ -3,10 +3,12 @@
 #include "BufferedStream.h"
 #include "DataPath.h"
 #include "Dialogs.h"
+#include "Forms.h"
 #include "Main.h"
 #include "PendingFile.h"
 #include "Variabile.h"
 #include "WorkChecksum.h"
+#include "WinApi.h"
 #include "WorkFrame.h"
 
 #include <cerrno>
@@ -27,6 +29,19 @@ void ContainerFailed(const std::string& I, std::unique_ptr<TFileStream>& In, con
     SetNavigationEnabled(true);
     In.reset();
     MessageDlg(Message, Kind, mbOK, 0);
+}
+
+// The partial plaintext is overwritten where it lies, with the passes of
+// WipeFile, before it goes (the file may have no name to wipe it by).
+void WipePartialOutput(TPendingFile& Out)
+{
+    TFileStream& f = Out.Stream();
+    f.Seek(0, TSeekOrigin::soBeginning);
+    if (!OverwriteBlocks(
+            f, OptSecureWipe, [&f] { return FlushFileBuffers(static_cast<HANDLE>(f.Handle())) != 0; },
+            [] { Application->ProcessMessages(); }))
+        MessageDlg(frame::FileErrorText("Unable to wipe the partial output", Out.Target(), std::strerror(errno)),
+                   mtError, mbOK, 0);
 }
 
 // Both decrypt tasks: KR_DecryptFile enters with Handoff set and passes a
@@ -75,7 +90,13 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         m.edtDecOutput->SetFocus();
         return;
     }
-    const bool replace = FileExists(O);
+    const TPendingFile::TOutputName at = TPendingFile::Inspect(O);
+    if (!at.Refusal.empty()) {
+        in.reset();
+        MessageDlg(frame::FileErrorText("Unable to create output file", O, at.Refusal), mtError, mbOK, 0);
+        return;
+    }
+    const bool replace = at.Taken;
     if (replace && MessageDlg(UiTexts[18], mtConfirmation, mbYesNoCancel, 0) != mrYes)
         return;
     std::unique_ptr<TPendingFile> out;
@@ -123,8 +144,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         case kre::TDataResult::Stopped: {
             in.reset();
             cipherScope.Free();
-            // The partial plaintext is wiped before it goes.
-            WipeFile(out->TempName());
+            WipePartialOutput(*out);
             out->Discard();
             m.edtPassword->SetText("");
             frame::LogLine("Decryption STOPPED >> ", I);

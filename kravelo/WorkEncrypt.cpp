@@ -82,9 +82,14 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         m.edtEncOutput->SetFocus();
         return;
     }
+    // A pipe or a device is never replaced by a file, whatever the answer.
+    if (const std::string refusal = TPendingFile::Inspect(O).Refusal; !refusal.empty()) {
+        MessageDlg(frame::FileErrorText("Unable to create output file", O, refusal), mtError, mbOK, 0);
+        return;
+    }
     if (OptIncludeCRC)
         FileCrc32(I, TaskHeader.Crc32);
-    const bool replace = FileExists(O);
+    const bool replace = TPendingFile::Inspect(O).Taken;
     if (replace && MessageDlg(UiTexts[18], mtConfirmation, mbYesNoCancel, 0) != mrYes) {
         TaskHeader.Clear();
         return;

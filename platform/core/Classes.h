@@ -95,6 +95,9 @@ class TFileStream : public TStream {
 public:
     // Raises EFOpenError / EFCreateError with the file name on failure.
     TFileStream(const std::string& FileName, std::uint16_t Mode);
+    // Takes over Handle, a file opened otherwise (closed with the stream);
+    // FileName names it in messages.
+    TFileStream(int Handle, const std::string& FileName) : FFileName(FileName), FHandle(Handle) {}
     ~TFileStream() override;
     std::int32_t Read(void* Buffer, std::int32_t Count) override;
     std::int32_t Write(const void* Buffer, std::int32_t Count) override;

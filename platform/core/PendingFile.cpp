@@ -1,49 +1,70 @@
 #include "PendingFile.h"
 
+#include "NewFile.h"
 #include "OpenFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr const char* PendingSuffix = ".part";
+
 [[noreturn]] void Refuse(const std::string& Target, int Err)
 {
     throw EFCreateError("Cannot create file \"" + Target + "\". " + std::strerror(Err));
 }
+
+const char* KindOf(mode_t Mode)
+{
+    if (S_ISFIFO(Mode))
+        return "a named pipe";
+    if (S_ISCHR(Mode) || S_ISBLK(Mode))
+        return "a device";
+    if (S_ISSOCK(Mode))
+        return "a socket";
+    return "something";
+}
+
 }  // namespace
 
-TPendingFile::TPendingFile(const std::string& Target, bool Executable) : FTarget(Target)
+TPendingFile::TOutputName TPendingFile::Inspect(const std::string& Target)
+{
+    TOutputName r;
+    struct stat st {};
+    if (Target.empty() || ::lstat(Target.c_str(), &st) != 0)
+        return r;
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(Target.c_str(), &st) != 0) {
+        r.Taken = true;  // a link that leads nowhere: only the link is there to replace
+        return r;
+    }
+    // A folder is no output either; the create says so.
+    if (S_ISREG(st.st_mode))
+        r.Taken = true;
+    else if (!S_ISDIR(st.st_mode))
+        r.Refusal = std::string(link ? "it is a link to " : "it is ") + KindOf(st.st_mode) + ", not a regular file";
+    return r;
+}
+
+TPendingFile::TPendingFile(const std::string& Target, bool Executable, bool Named)
+    : FTarget(Target), FPlainMode(kr::PlainCreateMode(Executable ? 0777 : 0666))
 {
     struct stat st {};
     const bool exists = ::stat(Target.c_str(), &st) == 0;
     if (ExtractFileName(Target).empty() || (exists && S_ISDIR(st.st_mode)))
         Refuse(Target, EISDIR);
+    if (exists && !S_ISREG(st.st_mode))
+        Refuse(Target, EINVAL);
     if (exists && ::access(Target.c_str(), W_OK) != 0)
         Refuse(Target, errno);
     const std::string folder = ExtractFilePath(Target);
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(Random(0x7FFFFFFF)));
-        FTemp = folder + "." + ExtractFileName(Target) + suffix + ".part";
-        fd = kr::OpenWithoutWaiting(FTemp, O_RDWR | O_CREAT | O_EXCL, true, Executable ? 0777 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
+    int fd = Named ? -1 : kr::OpenUnnamed(folder);
+    if (fd < 0 && (fd = kr::CreateBeside(folder, PendingSuffix, FTemp)) < 0)
         Refuse(Target, errno);
-    ::close(fd);
-    try {
-        FStream = std::make_unique<TFileStream>(FTemp, fmOpenReadWrite);
-    } catch (const EStreamError&) {
-        const int err = errno;
-        ::unlink(FTemp.c_str());
-        Refuse(Target, err);
-    }
+    FStream = std::make_unique<TFileStream>(fd, Target);
 }
 
 TPendingFile::~TPendingFile() { Discard(); }
@@ -55,27 +76,68 @@ bool TPendingFile::Commit(bool Replace, bool Durable)
     // A file it replaces is lost with a crash between the rename and the
     // data reaching the disk: then the data goes to the disk first. A new
     // name risks nothing of the user's, and the flush would cost as much
-    // again as the whole write.
+    // again as the whole write. A link is replaced as it stands, so lstat.
     struct stat st {};
-    const bool replaces = ::stat(FTarget.c_str(), &st) == 0;
+    const bool replaces = ::lstat(FTarget.c_str(), &st) == 0;
     const bool lasting = replaces || Durable;
-    const bool flushed = !lasting || ::fsync(FStream->Handle()) == 0;
-    FStream.reset();
-    if (!flushed || !(Replace ? ::rename(FTemp.c_str(), FTarget.c_str()) == 0 : RenameFile(FTemp, FTarget))) {
-        const int err = errno;
-        ::unlink(FTemp.c_str());
-        FTemp.clear();
+    // The attributes are those of the file that the user sees replaced (the
+    // one a link there leads to); a name expected free gets a new file's.
+    const bool old = Replace && replaces && ::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = FStream->Handle();
+    bool ok = kr::TakeAttributes(fd, old ? &st : nullptr, FPlainMode) && (!lasting || ::fsync(fd) == 0);
+    int err = errno;
+    // An unnamed file is linked while it is open; a named one is moved closed.
+    if (FTemp.empty()) {
+        ok = ok && MoveIntoPlace(Replace);
+        err = errno;
+        FStream.reset();
+    } else {
+        FStream.reset();
+        ok = ok && MoveIntoPlace(Replace);
+        err = errno;
+        if (!ok)
+            ::unlink(FTemp.c_str());
+    }
+    FTemp.clear();
+    if (!ok) {
         errno = err;
         return false;
     }
-    FTemp.clear();
-    // The rename of flushed data is made lasting too. A new name's data is
+    // The move of flushed data is made lasting too. A new name's data is
     // left to the system's own write-back, and so is the name: flushing the
     // folder alone would make lasting a name whose data may not be there yet,
     // and its journal commit waits on every file written before it.
     if (lasting)
         kr::FlushFolder(ExtractFilePath(FTarget));
     return true;
+}
+
+bool TPendingFile::MoveIntoPlace(bool Replace)
+{
+    if (!FTemp.empty())
+        return Replace ? ::rename(FTemp.c_str(), FTarget.c_str()) == 0 : RenameFile(FTemp, FTarget);
+    const int fd = FStream->Handle();
+    if (kr::LinkUnnamed(fd, FTarget))
+        return true;
+    if (!Replace || errno != EEXIST)
+        return false;  // a file that took the name meanwhile stays
+    // A link never replaces a name: the file takes a short one beside the
+    // target first, then replaces the target in one rename(2).
+    const std::string folder = ExtractFilePath(FTarget);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temp = kr::ShortNameBeside(folder, PendingSuffix);
+        if (kr::LinkUnnamed(fd, temp)) {
+            if (::rename(temp.c_str(), FTarget.c_str()) == 0)
+                return true;
+            const int err = errno;
+            ::unlink(temp.c_str());
+            errno = err;
+            return false;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 void TPendingFile::Discard()

@@ -1,22 +1,41 @@
 #pragma once
 // An output file that appears under its name only once it is complete: the
-// data goes to a new file beside the target, created exclusively, and is
-// moved onto the target's name when the writer commits it. Until then an
-// existing file of that name stays as it was; a writer that fails or gives up
-// leaves nothing behind.
+// data goes to a new file in the target's folder, which has no name at all
+// where the file system allows it (a process killed meanwhile, or a power
+// cut, then leaves nothing) and otherwise a short hidden one, created
+// exclusively. It is readable by the user alone until the writer commits it:
+// then it takes its final owner and permissions and moves onto the target's
+// name. Until then an existing file of that name stays as it was; a writer
+// that fails or gives up leaves nothing behind.
 #include "Classes.h"
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 class TPendingFile {
 public:
-    // Creates the new file in Target's folder, with the mode a plain create
-    // gives (0666, or 0777 for a program, less the umask); raises
-    // EFCreateError naming Target when it cannot, when Target names a folder
-    // (or has no file name at all), or when an existing Target is one the
-    // user may not write (a plain create would fail on it too).
-    explicit TPendingFile(const std::string& Target, bool Executable = false);
+    // What an output's name holds before a task asks the user anything.
+    struct TOutputName {
+        // A file is there, or a symbolic link (even one that leads nowhere):
+        // a commit that replaces replaces it, a link itself and never the
+        // file it leads to.
+        bool Taken = false;
+        // Set when the name leads to something that no output may replace
+        // (a named pipe, a device, a socket): the reason, such as "it is a
+        // named pipe, not a regular file".
+        std::string Refusal;
+    };
+    static TOutputName Inspect(const std::string& Target);
+
+    // Creates the new file in Target's folder (with a name when Named, even
+    // where it could have none); raises EFCreateError naming Target when it
+    // cannot, when Target names a folder (or has no file name at all) or
+    // anything but a regular file, or when an existing Target is one the
+    // user may not write (a plain create would fail on it too). A commit
+    // gives a new output the mode a plain create gives (0666, or 0777 for a
+    // program, less the umask).
+    explicit TPendingFile(const std::string& Target, bool Executable = false, bool Named = false);
     // Removes the new file unless it was committed.
     ~TPendingFile();
     TPendingFile(const TPendingFile&) = delete;
@@ -24,22 +43,27 @@ public:
 
     TFileStream& Stream() { return *FStream; }
     const std::string& Target() const { return FTarget; }
-    // The new file's own name while it is pending (empty after a commit).
+    // The new file's own name while it is pending; empty when it has none,
+    // and after a commit.
     const std::string& TempName() const { return FTemp; }
 
-    // Closes the file and moves it onto the target's name, replacing a file
-    // there (whose replacement is flushed to the disk first, and the folder
-    // after the move). Without Replace a file that has taken the name
-    // meanwhile is never replaced; with Durable the data and the folder reach
-    // the disk even under a new name (its source is about to go). False,
-    // errno set, when any step fails: the new file is removed and the target
-    // unchanged.
+    // Gives the new file the owner, group and permissions of the file it
+    // replaces (see kr::TakeAttributes), closes it and moves it onto the
+    // target's name, replacing a file there (whose replacement is flushed to
+    // the disk first, and the folder after the move). Without Replace a file
+    // that has taken the name meanwhile is never replaced; with Durable the
+    // data and the folder reach the disk even under a new name (its source
+    // is about to go). False, errno set, when any step fails: the new file is
+    // removed and the target unchanged.
     bool Commit(bool Replace = true, bool Durable = false);
     // Closes and removes the new file; the target stays as it was.
     void Discard();
 
 private:
+    bool MoveIntoPlace(bool Replace);
+
     std::string FTarget;
     std::string FTemp;
+    mode_t FPlainMode = 0;
     std::unique_ptr<TFileStream> FStream;
 };

@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 
+#include "NewFile.h"
 #include "OpenFile.h"
 
 #include <algorithm>
@@ -177,18 +178,11 @@ bool SaveFileContents(const std::string& FileName, const std::string& Contents)
     }
     // A new file beside the old one, then a rename over it.
     const std::string folder = ExtractFilePath(target);
-    int fd = -1;
     std::string temp;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(Random(0x7FFFFFFF)));
-        temp = folder + "." + ExtractFileName(target) + suffix + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = kr::CreateBeside(folder, ".tmp", temp);
     if (fd >= 0) {
-        bool ok = (!exists || ::fchmod(fd, st.st_mode & 07777) == 0) && WriteAll(fd, Contents) && ::fsync(fd) == 0;
+        bool ok = kr::TakeAttributes(fd, exists ? &st : nullptr, kr::PlainCreateMode(0666)) && WriteAll(fd, Contents) &&
+                  ::fsync(fd) == 0;
         ok = CloseKeepingError(fd, ok) && ::rename(temp.c_str(), target.c_str()) == 0;
         if (!ok) {
             const int err = errno;

@@ -48,9 +48,10 @@ bool FileSetExecutable(const std::string& FileName);
 bool LoadFileContents(const std::string& FileName, std::string& Contents);
 // Makes Contents the whole of the file, replacing it in one step: when the
 // write fails the old content stays. A read-only file is not written. The
-// file keeps its permissions (a new one gets the usual ones) and a link is
-// written through to the file it names. The new file and then its folder are
-// flushed to the disk before this returns.
+// file keeps its owner, group and permissions as a replaced output does (a
+// new one gets the usual ones), and a link is written through to the file it
+// names. The new file and then its folder are flushed to the disk before
+// this returns.
 bool SaveFileContents(const std::string& FileName, const std::string& Contents);
 // What SaveFileContents falls back to when the folder takes no new file:
 // the existing file rewritten in place. Its space is reserved first, so that

@@ -3,6 +3,7 @@
 // started on a private X server and driven with xdotool only (the test
 // driver); the module run by itself; and the shared libraries it asks for.
 #include "ContainerKit.h"
+#include "OpenOutputs.h"
 #include "ProgramDriver.h"
 #include "TempDir.h"
 
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <set>
 #include <sstream>
 #include <spawn.h>
@@ -71,7 +73,7 @@ void ClickFirstButton(TProgramDriver& App, TWindowId Box, int Count)
 class RealProgram : public ::testing::Test {
 protected:
     // A self-decrypting program of Input in a fresh folder, as report.exe.
-    std::string MakeProgram(const kit::Bytes& Input)
+    std::string MakeProgram(const kit::Bytes& Input, bool Compress = false)
     {
         const std::string module = ReadText(KR_EXTRACTOR_MODULE);
         kit::TWriteOptions o;
@@ -79,6 +81,7 @@ protected:
         o.SfxImage.assign(module.begin(), module.end());
         o.PasswordCheck = true;
         o.Crc = true;
+        o.Compress = Compress;
         const kit::Bytes file = kit::Write(o, Input);
         const std::string path = Folder / "report.exe";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
@@ -175,6 +178,69 @@ TEST_F(RealProgram, AWrongPasswordLeavesAnExistingFileUntouched)
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"report.exe", "report.txt"}));
     EXPECT_EQ(ReadText(existing), "mine");
+}
+
+TEST_F(RealProgram, KilledWhileRestoringItLeavesNothing)
+{
+    if (!testutil::TakesUnnamedFiles(Folder.Path()))
+        GTEST_SKIP() << "the folder keeps a pending output under a name";
+    // Long enough to be caught in the middle of its data, and small on disk.
+    const kit::Bytes input(160u << 20, 0x5A);
+    const std::string program = MakeProgram(input, true);
+    const TWindowId win = Start(program);
+    TypePassword(win, "secret");
+    App.WaitUntil("the restored file half written", [&] {
+        for (const testutil::TOpenFile& f : testutil::OpenFilesIn(App.Pid(), Folder.Path())) {
+            struct stat st {};
+            if (f.Target != program && ::stat(f.Entry.c_str(), &st) == 0 && st.st_size > 0 &&
+                st.st_size < static_cast<off_t>(input.size()))
+                return true;
+        }
+        return false;
+    }, 60);
+    ::kill(App.Pid(), SIGKILL);
+    EXPECT_EQ(App.WaitForExit(20), 128 + SIGKILL);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder.Path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"report.exe"});
+}
+
+TEST_F(RealProgram, AReplacedFileKeepsItsPermissions)
+{
+    const kit::Bytes input = Payload();
+    const TWindowId win = Start(MakeProgram(input));
+    const std::string existing = Folder / "report.txt";
+    std::ofstream(existing) << "mine";
+    ::chmod(existing.c_str(), 0600);
+    TypePassword(win, "secret");
+    ClickFirstButton(App, App.WaitForWindow("Confirm", 30), 3);  // Yes
+    App.WaitUntil("restored file complete", [&] {
+        struct stat st {};
+        return ::stat(existing.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(input.size()) &&
+               testutil::OpenFilesIn(App.Pid(), Folder.Path() + "report.txt").empty();
+    }, 60);
+    struct stat st {};
+    ASSERT_EQ(::stat(existing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_TRUE(ReadText(existing) == std::string(input.begin(), input.end()));
+    App.Kill();
+}
+
+TEST_F(RealProgram, APipeAsTheRestoredFileIsRefusedBeforeTheQuestion)
+{
+    const TWindowId win = Start(MakeProgram(kit::Pattern(1000)));
+    const std::string fifo = Folder / "report.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TypePassword(win, "secret");
+    const TWindowId box = App.WaitForWindowMatching("^(Error|Confirm|Information)$", 30);
+    EXPECT_EQ(App.WindowTitle(box), "Error");
+    ClickFirstButton(App, box, App.WindowTitle(box) == "Confirm" ? 3 : 1);
+    App.WaitForWindowGone(box, 20);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    App.Kill();
 }
 
 TEST_F(RealProgram, TheModuleByItselfSaysSoWithoutItsWindow)

@@ -272,6 +272,21 @@ TEST_F(AsAUser, AWrongPasswordLeavesTheExistingOutputUntouched)
     ExitWhenIdle();
 }
 
+TEST_F(AsAUser, ALinkLeadingNowhereAtTheRestoredNameIsAskedAboutAndReplaced)
+{
+    Encrypt("linked", false);
+    ASSERT_EQ(::symlink("gone/notes.txt", Restored().c_str()), 0);
+    Decrypt("linked");
+    const TWindowId question = App->WaitForWindow("Confirm");
+    App->Key(question, "Return");  // Yes
+    App->WaitForWindowGone(question);
+    WaitForFile("the restored file written", Restored(), Original.size());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Restored())));
+    EXPECT_TRUE(ReadAll(Restored()) == Original) << "the restored file differs from the original";
+    EXPECT_FALSE(fs::exists(Files / "restore/gone"));
+    ExitWhenIdle();
+}
+
 // The program as the desktop starts it and with tools of its own: a
 // desktop of the test's own, with no desktop session named.
 class AsADesktopUser : public AsAUser {

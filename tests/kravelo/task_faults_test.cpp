@@ -2,20 +2,17 @@
 // a wrong password and a stop; one file under two names is refused; a full
 // disk, a shrinking input, a damaged chunk or an unknown cipher end the task
 // with the cause shown and nothing left behind.
+#include "SelfChild.h"
 #include "TaskKit.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <sstream>
-
-extern char** environ;
 
 namespace {
 
@@ -216,16 +213,6 @@ constexpr int ChildRan = 64;  // set by a child that ran its task
 
 int InChildWithFileLimit(rlim_t Limit, const std::string& Task)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back(std::string(ChildTask) + "=" + Task);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=TaskFixture.FullDiskChildSide";
-    char* argv[] = {self.data(), filter.data(), nullptr};
     // Both the limit and the ignored signal pass to the child.
     rlimit old{};
     ::getrlimit(RLIMIT_FSIZE, &old);
@@ -233,15 +220,10 @@ int InChildWithFileLimit(rlim_t Limit, const std::string& Task)
     low.rlim_cur = Limit;
     auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &low);
-    pid_t pid = -1;
-    const int r = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data());
+    const int r = RunTestInChild("TaskFixture.FullDiskChildSide", ChildTask, Task);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldHandler);
-    if (r != 0)
-        return 300;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+    return r == 300 ? 300 : r >= 128 ? 200 : r;
 }
 
 // The child's side: "<e|d> <kind> <input> <output> <path the box names>".
