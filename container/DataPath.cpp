@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,26 +20,46 @@ namespace {
 constexpr const char* ResultNames[] = {"Done", "Stopped", "ShortRead", "ShortWrite", "BadChunk"};
 static_assert(std::size(ResultNames) == static_cast<std::size_t>(TDataResult::BadChunk) + 1);
 
-// The destination as the cipher's stream calls see it: their writes go
-// through, and one that falls short is remembered, since the calls themselves
-// return the count read and not the count written.
-class TWriteCheck final : public TStream {
+// A source or destination as the cipher's stream calls see it: reads and
+// writes go through, and the first of each that falls short is remembered
+// with its cause, since the calls return only the count read, and go on
+// after a short piece (whose cause a later piece would overwrite).
+class TCheckedStream final : public TStream {
 public:
-    explicit TWriteCheck(TStream& Dest) : FDest(Dest) {}
-    std::int32_t Read(void*, std::int32_t) override { return 0; }
-    std::int32_t Write(const void* Buffer, std::int32_t Count) override
+    explicit TCheckedStream(TStream& Inner) : FInner(Inner) {}
+    std::int32_t Read(void* Buffer, std::int32_t Count) override
     {
-        const std::int32_t n = FDest.Write(Buffer, Count);
-        if (n != Count)
-            FShort = true;
+        const std::int32_t n = FInner.Read(Buffer, Count);
+        if (n != Count && !FShortRead) {
+            FShortRead = true;
+            FReadError = FInner.LastError();
+        }
         return n;
     }
-    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override { return FDest.Seek(Offset, Origin); }
-    bool Short() const { return FShort; }
+    std::int32_t Write(const void* Buffer, std::int32_t Count) override
+    {
+        const std::int32_t n = FInner.Write(Buffer, Count);
+        if (n != Count && !FShortWrite) {
+            FShortWrite = true;
+            FWriteError = FInner.LastError();
+        }
+        return n;
+    }
+    std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override { return FInner.Seek(Offset, Origin); }
+    bool ShortWrite() const { return FShortWrite; }
+    int ReadError() const { return FReadError; }
+    int WriteError() const { return FWriteError; }
 
 private:
-    TStream& FDest;
-    bool FShort = false;
+    TStream& FInner;
+    bool FShortRead = false, FShortWrite = false;
+    int FReadError = 0, FWriteError = 0;
+};
+
+// The bytes one read or write moved, and why it moved fewer than asked.
+struct TMoved {
+    std::int32_t Count = 0;
+    int Error = 0;
 };
 
 // Plain bytes in memory, read from a source and written to a destination in
@@ -56,17 +77,25 @@ public:
     TPlainBuffer& operator=(const TPlainBuffer&) = delete;
 
     std::uint8_t* At(std::int32_t Offset) { return FBytes.get() + Offset; }
-    // Up to Count bytes from the start; fewer only at the source's end.
-    std::int32_t Read(TStream& Source, std::int32_t Count)
+    // Up to Count bytes from the start; fewer only at the source's end or on
+    // a failed read. The error number is read on the thread that read.
+    TMoved Read(TStream& Source, std::int32_t Count)
     {
-        const std::int32_t n = std::max(0, Source.Read(FBytes.get(), Count));
-        FHeld = std::max(FHeld, n);
-        return n;
+        TMoved m{std::max(0, Source.Read(FBytes.get(), Count))};
+        if (m.Count < Count)
+            m.Error = Source.LastError();
+        FHeld = std::max(FHeld, m.Count);
+        return m;
     }
     // The first Count bytes; the count the destination took.
-    std::int32_t Write(TStream& Dest, std::int32_t Count)
+    TMoved Write(TStream& Dest, std::int32_t Count)
     {
-        return Count == 0 ? 0 : std::max(0, Dest.Write(FBytes.get(), Count));
+        if (Count == 0)
+            return {};
+        TMoved m{std::max(0, Dest.Write(FBytes.get(), Count))};
+        if (m.Count != Count)
+            m.Error = Dest.LastError();
+        return m;
     }
 
 private:
@@ -76,8 +105,8 @@ private:
 
 constexpr std::int32_t CallsPerBlock = PlainBlockCalls;
 
-// The plain reader's reads and writes on a thread of their own, so that the
-// system's copying of one block overlaps the deciphering of the next. One
+// The plain paths' reads and writes on a thread of their own, so that the
+// system's copying of one block overlaps the cipher's work on the next. One
 // job at a time: the block before out, then the block after in, into the
 // same buffer. Source and Dest are touched only by the job while one runs.
 class TBlockMover {
@@ -97,6 +126,11 @@ public:
     TBlockMover(const TBlockMover&) = delete;
     TBlockMover& operator=(const TBlockMover&) = delete;
 
+    // What a job moved: out to Dest, then in from Source.
+    struct TJob {
+        TMoved Put, Got;
+    };
+
     // Writes the first Put bytes of Block, then reads up to Get bytes into it.
     void Start(TPlainBuffer& Block, std::int32_t Put, std::int32_t Get)
     {
@@ -111,15 +145,14 @@ public:
         }
         FWake.notify_all();
     }
-    // The job's counts: bytes Dest took, bytes Source gave. A job that raised
-    // raises here.
-    std::pair<std::int32_t, std::int32_t> Wait()
+    // The job's counts and causes. A job that raised raises here.
+    TJob Wait()
     {
         std::unique_lock<std::mutex> lock(FLock);
         FWake.wait(lock, [this] { return !FBusy; });
         if (FFault)
             std::rethrow_exception(std::exchange(FFault, nullptr));
-        return {FPut, FGet};
+        return FDone;
     }
 
 private:
@@ -133,18 +166,17 @@ private:
             TPlainBuffer& block = *FBlock;
             const std::int32_t put = FPut, get = FGet;
             lock.unlock();
-            std::int32_t took = 0, gave = 0;
+            TJob done;
             std::exception_ptr fault;
             try {
-                took = block.Write(FDest, put);
-                if (took == put && get > 0)
-                    gave = block.Read(FSource, get);
+                done.Put = block.Write(FDest, put);
+                if (done.Put.Count == put && get > 0)
+                    done.Got = block.Read(FSource, get);
             } catch (...) {
                 fault = std::current_exception();
             }
             lock.lock();
-            FPut = took;
-            FGet = gave;
+            FDone = done;
             FFault = fault;
             FBusy = false;
             FWake.notify_all();
@@ -158,6 +190,7 @@ private:
     std::condition_variable FWake;
     TPlainBuffer* FBlock = nullptr;
     std::int32_t FPut = 0, FGet = 0;
+    TJob FDone;
     bool FBusy = false, FQuit = false;
     std::exception_ptr FFault;
 };
@@ -172,10 +205,92 @@ TChunkStep WholeCalls(std::int64_t Written)
     return s;
 }
 
-TDataOutcome Fail(TDataResult Result, const TChunkStep& Step) { return {Result, Step}; }
+TDataOutcome Fail(TDataResult Result, const TChunkStep& Step, int Error = 0) { return {Result, Step, Error}; }
 
 // The callback's answer for Step; a path without one never stops.
 bool Report(const TChunkCallback& OnChunk, const TChunkStep& Step) { return OnChunk && OnChunk(Step); }
+
+// Both plain paths: their calls, CallsPerBlock at a time in one buffer,
+// while the mover sends the block before and fetches the block after.
+// Encrypting, the calls take ChunkSize bytes each from an input that ends
+// where the source does (Limit: none), and a last call before Total is a
+// short read. Deciphering, they cut a region of Limit bytes, never read past
+// it, and a call that gets fewer bytes than it asks is a short read (its
+// bytes written like any other, itself not counted).
+TDataOutcome PlainBlocks(TKR_cipher& Cipher, bool Encrypt, TStream& Source, TStream& Dest, std::int64_t Limit,
+                         std::int64_t Total, const TChunkCallback& OnChunk)
+{
+    constexpr std::int32_t BlockBytes = CallsPerBlock * ChunkSize;
+    TPlainBuffer blocks[2] = {TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes)};
+    TBlockMover mover(Source, Dest);
+    TChunkStep step;
+    // Bytes asked of the source so far (never past Limit) and taken by the
+    // destination.
+    std::int64_t asked = 0, written = 0;
+    const auto nextWant = [&] {
+        const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(Limit - asked, 0, BlockBytes));
+        asked += n;
+        return n;
+    };
+    std::int32_t want = nextWant();
+    TMoved got = blocks[0].Read(Source, want);
+    std::int32_t before = 0;  // bytes of the block before, still to write
+    for (std::size_t k = 0;; ++k) {
+        TPlainBuffer& block = blocks[k % 2];
+        TPlainBuffer& other = blocks[(k + 1) % 2];
+        // Meanwhile the block before goes out and the next one comes in; a
+        // block that came short was the source's end.
+        const std::int32_t wantNext = got.Count == want ? nextWant() : 0;
+        const bool moving = before > 0 || wantNext > 0;
+        if (moving)
+            mover.Start(other, before, wantNext);
+
+        // The block's calls: min(ChunkSize, bytes left) each.
+        std::int32_t at = 0;
+        TDataResult result = TDataResult::Done;
+        for (std::int32_t calls = 0; result == TDataResult::Done && !step.Last && calls < CallsPerBlock; ++calls) {
+            const auto callWant = static_cast<std::int32_t>(std::clamp<std::int64_t>(Limit - step.Done, 0, ChunkSize));
+            const std::int32_t n = std::min(callWant, got.Count - at);
+            if (n > 0) {
+                if (Encrypt)
+                    Cipher.EncryptBuffer(block.At(at), block.At(at), n);
+                else
+                    Cipher.DecryptBuffer(block.At(at), block.At(at), n);
+            }
+            at += n;
+            if (!Encrypt && n != callWant) {
+                result = TDataResult::ShortRead;
+                break;
+            }
+            step.Done += n;
+            ++step.Count;
+            step.Last = n != ChunkSize;
+            if (Encrypt && step.Last && step.Done < Total)
+                result = TDataResult::ShortRead;
+            else if (Report(OnChunk, step))
+                result = TDataResult::Stopped;
+        }
+
+        const TBlockMover::TJob job = moving ? mover.Wait() : TBlockMover::TJob{};
+        written += job.Put.Count;
+        if (job.Put.Count != before)
+            return Fail(TDataResult::ShortWrite, WholeCalls(written), job.Put.Error);
+        if (result == TDataResult::Done && !step.Last) {
+            before = at;
+            got = job.Got;
+            want = wantNext;
+            continue;
+        }
+        // A stop leaves the source after its call.
+        if (const std::int32_t unread = got.Count - at + job.Got.Count; unread > 0)
+            Source.Seek(-unread, TSeekOrigin::soCurrent);
+        const TMoved last = block.Write(Dest, at);
+        written += last.Count;
+        if (last.Count != at)
+            return Fail(TDataResult::ShortWrite, WholeCalls(written), last.Error);
+        return {result, step, result == TDataResult::ShortRead ? got.Error : 0};
+    }
+}
 
 }  // namespace
 
@@ -190,18 +305,18 @@ TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, st
 {
     TPlainBuffer call(ChunkSize);
     TChunkStep step;
-    std::int32_t n;
+    TMoved n;
     do {
         n = call.Read(Source, ChunkSize);
-        if (n > 0)
-            Cipher.EncryptBuffer(call.At(0), call.At(0), n);
-        if (call.Write(Dest, n) != n)
-            return Fail(TDataResult::ShortWrite, step);
-        step.Done += n;
+        if (n.Count > 0)
+            Cipher.EncryptBuffer(call.At(0), call.At(0), n.Count);
+        if (const TMoved put = call.Write(Dest, n.Count); put.Count != n.Count)
+            return Fail(TDataResult::ShortWrite, step, put.Error);
+        step.Done += n.Count;
         ++step.Count;
-        step.Last = n != ChunkSize;
+        step.Last = n.Count != ChunkSize;
         if (step.Last && step.Done < Total)
-            return Fail(TDataResult::ShortRead, step);
+            return Fail(TDataResult::ShortRead, step, n.Error);
         if (Report(OnChunk, step))
             return {TDataResult::Stopped, step};
     } while (!step.Last);
@@ -212,7 +327,7 @@ TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
                                TChunkTable& Table, const TChunkCallback& OnChunk)
 {
     Table.Entries.clear();
-    TWriteCheck out(Dest);
+    TCheckedStream out(Dest);
     TMemoryStream packed;
     TChunkStep step;
     std::int32_t taken;
@@ -220,12 +335,12 @@ TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
         const auto count = static_cast<std::int32_t>(std::clamp<std::int64_t>(Total - step.Done, 0, ChunkSize));
         taken = CompressChunk(Source, count, packed);
         if (taken != count)
-            return Fail(TDataResult::ShortRead, step);
+            return Fail(TDataResult::ShortRead, step, Source.LastError());
         const auto s = static_cast<std::int32_t>(packed.Size());
         packed.SetPosition(0);
         Cipher.EncryptFromStream(&packed, &out, s);
-        if (out.Short())
-            return Fail(TDataResult::ShortWrite, step);
+        if (out.ShortWrite())
+            return Fail(TDataResult::ShortWrite, step, out.WriteError());
         Table.Append(s);
         step.Done += taken;
         step.Packed += s;
@@ -240,75 +355,13 @@ TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
 TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Size,
                           const TChunkCallback& OnChunk)
 {
-    constexpr std::int32_t BlockBytes = CallsPerBlock * ChunkSize;
-    TPlainBuffer blocks[2] = {TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes)};
-    TBlockMover mover(Source, Dest);
-    TChunkStep step;
-    // Bytes asked of the source so far (never past the region) and taken by
-    // the destination.
-    std::int64_t asked = 0, written = 0;
-    const auto nextWant = [&] {
-        const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - asked, 0, BlockBytes));
-        asked += n;
-        return n;
-    };
-    std::int32_t want = nextWant();
-    std::int32_t got = blocks[0].Read(Source, want);
-    std::int32_t before = 0;  // bytes of the block before, still to write
-    for (std::size_t k = 0;; ++k) {
-        TPlainBuffer& block = blocks[k % 2];
-        TPlainBuffer& other = blocks[(k + 1) % 2];
-        // Meanwhile the block before goes out and the next one comes in; a
-        // block that came short was the source's end.
-        const std::int32_t wantNext = got == want ? nextWant() : 0;
-        const bool moving = before > 0 || wantNext > 0;
-        if (moving)
-            mover.Start(other, before, wantNext);
-
-        // The block's calls: min(ChunkSize, bytes left) each.
-        std::int32_t at = 0;
-        TDataResult result = TDataResult::Done;
-        for (std::int32_t calls = 0; result == TDataResult::Done && !step.Last && calls < CallsPerBlock; ++calls) {
-            const auto callWant = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size - step.Done, 0, ChunkSize));
-            const std::int32_t n = std::min(callWant, got - at);
-            if (n > 0)
-                Cipher.DecryptBuffer(block.At(at), block.At(at), n);
-            at += n;
-            if (n != callWant) {
-                result = TDataResult::ShortRead;  // the short call's bytes are written like any other
-                break;
-            }
-            step.Done += n;
-            ++step.Count;
-            step.Last = n != ChunkSize;
-            if (Report(OnChunk, step))
-                result = TDataResult::Stopped;
-        }
-
-        const auto [put, gotNext] = moving ? mover.Wait() : std::pair<std::int32_t, std::int32_t>{0, 0};
-        written += put;
-        if (put != before)
-            return Fail(TDataResult::ShortWrite, WholeCalls(written));
-        if (result == TDataResult::Done && !step.Last) {
-            before = at;
-            got = gotNext;
-            want = wantNext;
-            continue;
-        }
-        // A stop leaves the source after its call.
-        if (const std::int32_t unread = got - at + gotNext; unread > 0)
-            Source.Seek(-unread, TSeekOrigin::soCurrent);
-        const std::int32_t last = block.Write(Dest, at);
-        written += last;
-        if (last != at)
-            return Fail(TDataResult::ShortWrite, WholeCalls(written));
-        return {result, step};
-    }
+    return PlainBlocks(Cipher, false, Source, Dest, Size, Size, OnChunk);
 }
 
 TDataOutcome DecryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, const TChunkTable& Table,
                                std::int32_t LastChunkSize, const TChunkCallback& OnChunk)
 {
+    TCheckedStream in(Source);
     TMemoryStream packed;
     std::vector<std::uint8_t> chunk(ChunkSize);
     TChunkStep step;
@@ -320,12 +373,12 @@ TDataOutcome DecryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
         if (L == 0)
             return Fail(TDataResult::BadChunk, step);
         packed.Clear();
-        if (Cipher.DecryptFromStream(&Source, &packed, L) != L)
-            return Fail(TDataResult::ShortRead, step);
+        if (Cipher.DecryptFromStream(&in, &packed, L) != L)
+            return Fail(TDataResult::ShortRead, step, in.ReadError());
         if (!InflateChunk(packed, chunk.data(), want))
             return Fail(TDataResult::BadChunk, step);
         if (Dest.Write(chunk.data(), want) != want)
-            return Fail(TDataResult::ShortWrite, step);
+            return Fail(TDataResult::ShortWrite, step, Dest.LastError());
         step.Done += L;
         ++step.Count;
         step.Last = last;
