@@ -419,7 +419,7 @@ struct TSummary {
             return;
         auto rate = [&](const char* k) { return r.count(k) ? r[k] : 0.0; };
         auto ratio = [&](const char* a, const char* b) { return rate(b) > 0 ? rate(a) / rate(b) : 0.0; };
-        std::printf("\nFile tasks, 256 MiB, Twofish CBC, window hidden (MB/s):\n");
+        std::printf("\nFile tasks, 256 MiB, Twofish CBC unless named, window hidden (MB/s):\n");
         for (const char* k : {"encrypt task", "encrypt task, window shown", "raw encrypt", "gpg encrypt", "decrypt task", "raw decrypt", "gpg decrypt",
                               "compressed task", "gzip -9", "rijndael encrypt task", "rijndael raw encrypt"})
             if (r.count(k))

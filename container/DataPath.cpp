@@ -303,24 +303,7 @@ const char* DataResultName(TDataResult Result)
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk)
 {
-    TPlainBuffer call(ChunkSize);
-    TChunkStep step;
-    TMoved n;
-    do {
-        n = call.Read(Source, ChunkSize);
-        if (n.Count > 0)
-            Cipher.EncryptBuffer(call.At(0), call.At(0), n.Count);
-        if (const TMoved put = call.Write(Dest, n.Count); put.Count != n.Count)
-            return Fail(TDataResult::ShortWrite, step, put.Error);
-        step.Done += n.Count;
-        ++step.Count;
-        step.Last = n.Count != ChunkSize;
-        if (step.Last && step.Done < Total)
-            return Fail(TDataResult::ShortRead, step, n.Error);
-        if (Report(OnChunk, step))
-            return {TDataResult::Stopped, step};
-    } while (!step.Last);
-    return {TDataResult::Done, step};
+    return PlainBlocks(Cipher, true, Source, Dest, std::numeric_limits<std::int64_t>::max(), Total, OnChunk);
 }
 
 TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,

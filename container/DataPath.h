@@ -65,10 +65,11 @@ struct TDataOutcome {
     bool Ok() const { return Result == TDataResult::Done; }
 };
 
-// Plain data from Source's position: EncryptFromStream calls of ChunkSize
-// bytes until one moves fewer (an empty last call when the input is a
-// multiple of ChunkSize). Total is the input's length: ShortRead when the
-// source ends before it.
+// Plain data from Source's position: the bytes and the chain of
+// EncryptFromStream calls of ChunkSize bytes until one moves fewer (an empty
+// last call when the input is a multiple of ChunkSize). Total is the input's
+// length: ShortRead when the source ends before it. Reads a block ahead of
+// its calls; when it returns, the source stands after the last call.
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk = {});
 
