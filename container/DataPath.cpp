@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -104,18 +105,23 @@ private:
 };
 
 constexpr std::int32_t CallsPerBlock = PlainBlockCalls;
+// Blocks in flight: the one the cipher works on and those read ahead or
+// still to write. More than two let the I/O thread fall behind for a while
+// (a busy machine, a disk that stalls) without making the cipher wait.
+constexpr int RingBlocks = 4;
 
 // The plain paths' reads and writes on a thread of their own, so that the
-// system's copying of one block overlaps the cipher's work on the next. One
-// job at a time: the block before out, then the block after in, into the
-// same buffer. Source and Dest are touched only by the job while one runs.
+// system's copying of blocks overlaps the cipher's work. Jobs run one at a
+// time in the order they were queued, so the source is read and the
+// destination written in order. Once a read comes short (the source's end)
+// later reads give nothing; once a write falls short or a job raises, later
+// jobs are skipped. A block's buffer is the job's until the job is done.
 class TBlockMover {
 public:
-    TBlockMover(TStream& Source, TStream& Dest) : FSource(Source), FDest(Dest) {}
+    TBlockMover(TStream& Source, TStream& Dest) : FSource(Source), FDest(Dest) { FThread = std::thread([this] { Run(); }); }
+    // Ends after the job in hand; the jobs still queued are dropped.
     ~TBlockMover()
     {
-        if (!FThread.joinable())
-            return;
         {
             std::lock_guard<std::mutex> lock(FLock);
             FQuit = true;
@@ -126,73 +132,95 @@ public:
     TBlockMover(const TBlockMover&) = delete;
     TBlockMover& operator=(const TBlockMover&) = delete;
 
-    // What a job moved: out to Dest, then in from Source.
-    struct TJob {
-        TMoved Put, Got;
-    };
-
-    // Writes the first Put bytes of Block, then reads up to Get bytes into it.
-    void Start(TPlainBuffer& Block, std::int32_t Put, std::int32_t Get)
-    {
-        if (!FThread.joinable())
-            FThread = std::thread([this] { Run(); });
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            FBlock = &Block;
-            FPut = Put;
-            FGet = Get;
-            FBusy = true;
-        }
-        FWake.notify_all();
-    }
-    // The job's counts and causes. A job that raised raises here.
-    TJob Wait()
+    // Queues a write of the first Count bytes of Block.
+    void Put(TPlainBuffer& Block, std::int32_t Count) { Queue({&Block, Count, nullptr}); }
+    // Queues a read of up to Count bytes into Block, whose result lands in
+    // Got; the job's ticket.
+    std::uint64_t Get(TPlainBuffer& Block, std::int32_t Count, TMoved& Got) { return Queue({&Block, Count, &Got}); }
+    // Waits for the job of this ticket and those before it. A job that
+    // raised raises here. False when a write fell short.
+    bool Wait(std::uint64_t Ticket)
     {
         std::unique_lock<std::mutex> lock(FLock);
-        FWake.wait(lock, [this] { return !FBusy; });
+        FWake.wait(lock, [&] { return FDone > Ticket || FFault; });
         if (FFault)
             std::rethrow_exception(std::exchange(FFault, nullptr));
-        return FDone;
+        return !FFailed;
     }
+    // Waits for every job queued.
+    bool Drain() { return Wait(FQueued - 1); }
+    // Bytes the destination took, and why the write that fell short did.
+    std::int64_t Written() const { return FWritten; }
+    int WriteError() const { return FWriteError; }
 
 private:
+    struct TJob {
+        TPlainBuffer* Block;
+        std::int32_t Count;
+        TMoved* Got;  // a read's result; none for a write
+    };
+
+    std::uint64_t Queue(const TJob& Job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FJobs.push_back(Job);
+        }
+        FWake.notify_all();
+        return FQueued++;
+    }
+
     void Run()
     {
         std::unique_lock<std::mutex> lock(FLock);
         for (;;) {
-            FWake.wait(lock, [this] { return FBusy || FQuit; });
+            FWake.wait(lock, [this] { return FQuit || !FJobs.empty(); });
             if (FQuit)
                 return;
-            TPlainBuffer& block = *FBlock;
-            const std::int32_t put = FPut, get = FGet;
+            const TJob job = FJobs.front();
+            FJobs.pop_front();
+            const bool skip = FFailed || (job.Got && FEnded);
             lock.unlock();
-            TJob done;
+            TMoved moved;
             std::exception_ptr fault;
-            try {
-                done.Put = block.Write(FDest, put);
-                if (done.Put.Count == put && get > 0)
-                    done.Got = block.Read(FSource, get);
-            } catch (...) {
-                fault = std::current_exception();
+            if (!skip) {
+                try {
+                    moved = job.Got ? job.Block->Read(FSource, job.Count) : job.Block->Write(FDest, job.Count);
+                } catch (...) {
+                    fault = std::current_exception();
+                }
             }
             lock.lock();
-            FDone = done;
-            FFault = fault;
-            FBusy = false;
+            if (fault) {
+                FFault = fault;
+                FFailed = true;
+            } else if (job.Got) {
+                *job.Got = moved;
+                FEnded = FEnded || moved.Count < job.Count;
+            } else if (!skip) {
+                FWritten += moved.Count;
+                if (moved.Count != job.Count) {
+                    FFailed = true;
+                    FWriteError = moved.Error;
+                }
+            }
+            ++FDone;
             FWake.notify_all();
         }
     }
 
     TStream& FSource;
     TStream& FDest;
-    std::thread FThread;
     std::mutex FLock;
     std::condition_variable FWake;
-    TPlainBuffer* FBlock = nullptr;
-    std::int32_t FPut = 0, FGet = 0;
-    TJob FDone;
-    bool FBusy = false, FQuit = false;
+    std::deque<TJob> FJobs;
+    std::uint64_t FQueued = 0;  // the window's side only
+    std::uint64_t FDone = 0;
+    bool FEnded = false, FFailed = false, FQuit = false;
+    std::int64_t FWritten = 0;
+    int FWriteError = 0;
     std::exception_ptr FFault;
+    std::thread FThread;  // last: it starts once the rest is made
 };
 
 // The figures of the calls that Written bytes of plain output hold whole:
@@ -210,8 +238,8 @@ TDataOutcome Fail(TDataResult Result, const TChunkStep& Step, int Error = 0) { r
 // The callback's answer for Step; a path without one never stops.
 bool Report(const TChunkCallback& OnChunk, const TChunkStep& Step) { return OnChunk && OnChunk(Step); }
 
-// Both plain paths: their calls, CallsPerBlock at a time in one buffer,
-// while the mover sends the block before and fetches the block after.
+// Both plain paths: their calls, CallsPerBlock at a time in one buffer of a
+// ring, while the mover sends the blocks before and fetches the blocks after.
 // Encrypting, the calls take ChunkSize bytes each from an input that ends
 // where the source does (Limit: none), and a last call before Total is a
 // short read. Deciphering, they cut a region of Limit bytes, never read past
@@ -221,36 +249,37 @@ TDataOutcome PlainBlocks(TKR_cipher& Cipher, bool Encrypt, TStream& Source, TStr
                          std::int64_t Total, const TChunkCallback& OnChunk)
 {
     constexpr std::int32_t BlockBytes = CallsPerBlock * ChunkSize;
-    TPlainBuffer blocks[2] = {TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes)};
+    TPlainBuffer blocks[RingBlocks] = {TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes),
+                                       TPlainBuffer(BlockBytes)};
+    static_assert(std::size(blocks) == RingBlocks);
+    TMoved got[RingBlocks];
+    std::uint64_t ticket[RingBlocks] = {};
     TBlockMover mover(Source, Dest);
     TChunkStep step;
-    // Bytes asked of the source so far (never past Limit) and taken by the
-    // destination.
-    std::int64_t asked = 0, written = 0;
+    std::int64_t asked = 0;  // bytes asked of the source so far, never past Limit
     const auto nextWant = [&] {
         const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(Limit - asked, 0, BlockBytes));
         asked += n;
         return n;
     };
-    std::int32_t want = nextWant();
-    TMoved got = blocks[0].Read(Source, want);
-    std::int32_t before = 0;  // bytes of the block before, still to write
+    for (int i = 0; i < RingBlocks; ++i)
+        ticket[i] = mover.Get(blocks[i], nextWant(), got[i]);
+    const auto shortWrite = [&] { return Fail(TDataResult::ShortWrite, WholeCalls(mover.Written()), mover.WriteError()); };
     for (std::size_t k = 0;; ++k) {
-        TPlainBuffer& block = blocks[k % 2];
-        TPlainBuffer& other = blocks[(k + 1) % 2];
-        // Meanwhile the block before goes out and the next one comes in; a
-        // block that came short was the source's end.
-        const std::int32_t wantNext = got.Count == want ? nextWant() : 0;
-        const bool moving = before > 0 || wantNext > 0;
-        if (moving)
-            mover.Start(other, before, wantNext);
+        const std::size_t i = k % RingBlocks;
+        TPlainBuffer& block = blocks[i];
+        if (!mover.Wait(ticket[i])) {
+            mover.Drain();
+            return shortWrite();
+        }
 
-        // The block's calls: min(ChunkSize, bytes left) each.
+        // The block's calls: min(ChunkSize, bytes left) each; a block that
+        // came short was the source's end.
         std::int32_t at = 0;
         TDataResult result = TDataResult::Done;
         for (std::int32_t calls = 0; result == TDataResult::Done && !step.Last && calls < CallsPerBlock; ++calls) {
             const auto callWant = static_cast<std::int32_t>(std::clamp<std::int64_t>(Limit - step.Done, 0, ChunkSize));
-            const std::int32_t n = std::min(callWant, got.Count - at);
+            const std::int32_t n = std::min(callWant, got[i].Count - at);
             if (n > 0) {
                 if (Encrypt)
                     Cipher.EncryptBuffer(block.At(at), block.At(at), n);
@@ -271,24 +300,22 @@ TDataOutcome PlainBlocks(TKR_cipher& Cipher, bool Encrypt, TStream& Source, TStr
                 result = TDataResult::Stopped;
         }
 
-        const TBlockMover::TJob job = moving ? mover.Wait() : TBlockMover::TJob{};
-        written += job.Put.Count;
-        if (job.Put.Count != before)
-            return Fail(TDataResult::ShortWrite, WholeCalls(written), job.Put.Error);
+        mover.Put(block, at);
         if (result == TDataResult::Done && !step.Last) {
-            before = at;
-            got = job.Got;
-            want = wantNext;
+            ticket[i] = mover.Get(block, nextWant(), got[i]);
             continue;
         }
-        // A stop leaves the source after its call.
-        if (const std::int32_t unread = got.Count - at + job.Got.Count; unread > 0)
+        if (!mover.Drain())
+            return shortWrite();
+        // A stop leaves the source after its call: the bytes read ahead, of
+        // this block and the blocks after it, go back.
+        std::int64_t unread = got[i].Count - at;
+        for (int j = 0; j < RingBlocks; ++j)
+            if (static_cast<std::size_t>(j) != i)
+                unread += got[j].Count;
+        if (unread > 0)
             Source.Seek(-unread, TSeekOrigin::soCurrent);
-        const TMoved last = block.Write(Dest, at);
-        written += last.Count;
-        if (last.Count != at)
-            return Fail(TDataResult::ShortWrite, WholeCalls(written), last.Error);
-        return {result, step, result == TDataResult::ShortRead ? got.Error : 0};
+        return {result, step, result == TDataResult::ShortRead ? got[i].Error : 0};
     }
 }
 

@@ -169,8 +169,8 @@ TEST_F(TaskFixture, AnInputThatShrinksUnderTheTaskFailsIt)
                 ::truncate(Work("input.bin").c_str(), 40000);
         };
         Seam->QueueBox(mrOk);
-        // Past the block in hand and the one the task reads meanwhile.
-        Encrypt(k, kit::Pattern(3000000), Work("o.kre"));
+        // Past the blocks the task has read ahead when its first call is done.
+        Encrypt(k, kit::Pattern(6000000), Work("o.kre"));
         ASSERT_FALSE(BoxTexts().empty());
         const std::string box = BoxTexts().back();
         EXPECT_NE(box.find(Work("input.bin")), std::string::npos) << box;
