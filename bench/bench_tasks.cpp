@@ -1,13 +1,15 @@
 // The file tasks end to end, with the window hidden: a plain encrypt and a
 // plain decrypt task of a 256 MiB file (Twofish CBC) against the raw cipher
-// over the same bytes in memory and against gpg; a compressing task on a
+// over the same bytes in memory and against gpg; the plain encrypt task with
+// Rijndael, whose AES instructions leave the file's reads and writes the
+// larger share, against its raw cipher; a compressing task on a
 // 256 MiB text against gzip -9; and the peak resident memory of a task for a
 // small and a large input, each in a fresh child. A summary follows the run.
 #include "CRCForm.h"
+#include "Container.h"
 #include "Forms.h"
 #include "Interaction.h"
 #include "Main.h"
-#include "Twofish.h"
 #include "Variabile.h"
 #include "WorkTasks.h"
 #include "WorkTexts.h"
@@ -265,18 +267,23 @@ void BM_PeakCompress512M(benchmark::State& St) { PeakOf(St, "compressed encrypt 
 
 // ---- plain tasks against the raw cipher and gpg ----------------------------------
 
-void BM_EncryptTask(benchmark::State& St)
+// The plain encrypt task with the algorithm of list index Algorithm.
+void EncryptTaskWith(benchmark::State& St, const std::string& Key, std::uint8_t Algorithm)
 {
-    const std::string in = RandomInput(), out = Path("random.kre");
-    OptAlgorithm = 0;
+    const std::string in = RandomInput(), out = Path("random-" + std::to_string(Algorithm) + ".kre");
+    OptAlgorithm = Algorithm;
     OptCipherMode = 0;
-    Timed(St, "encrypt task", DataSize, [&] {
+    Timed(St, Key, DataSize, [&] {
         Remove(out);
         MainForm->edtPassword->SetText(Password);
     }, [&] { KR_EncryptFile(in, out); });
+    OptAlgorithm = 0;
     if (!TaskSucceeded("Encryption OK"))
         St.SkipWithError("the task failed");
+    Remove(out);
 }
+void BM_EncryptTask(benchmark::State& St) { EncryptTaskWith(St, "encrypt task", 0); }
+void BM_EncryptTaskRijndael(benchmark::State& St) { EncryptTaskWith(St, "rijndael encrypt task", 1); }
 
 // The same task with the window shown (under Xvfb): what repainting the
 // Status page after every chunk costs.
@@ -294,25 +301,26 @@ void BM_EncryptTaskShown(benchmark::State& St)
 }
 
 // The raw cipher over the same bytes in memory, in the tasks' calls of 32767 bytes.
-void RawCipher(benchmark::State& St, bool Encrypt)
+void RawCipher(benchmark::State& St, const std::string& Key, std::uint8_t Algorithm, bool Encrypt)
 {
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(DataSize), 0x5A);
-    TKR_twofish cipher(nullptr);
-    cipher.CipherMode = cmCBC;
-    cipher.SetupKeyFromPassword(Password);
-    Timed(St, Encrypt ? "raw encrypt" : "raw decrypt", DataSize, [] {}, [&] {
+    std::unique_ptr<TKR_blockcipher> cipher(kre::CreateCipherByIndex(Algorithm, nullptr));
+    cipher->CipherMode = cmCBC;
+    cipher->SetupKeyFromPassword(Password);
+    Timed(St, Key, DataSize, [] {}, [&] {
         for (std::int64_t p = 0; p < DataSize; p += 32767) {
             const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(32767, DataSize - p));
             if (Encrypt)
-                cipher.EncryptBuffer(buf.data() + p, buf.data() + p, n);
+                cipher->EncryptBuffer(buf.data() + p, buf.data() + p, n);
             else
-                cipher.DecryptBuffer(buf.data() + p, buf.data() + p, n);
+                cipher->DecryptBuffer(buf.data() + p, buf.data() + p, n);
         }
         benchmark::ClobberMemory();
     });
 }
-void BM_RawEncrypt(benchmark::State& St) { RawCipher(St, true); }
-void BM_RawDecrypt(benchmark::State& St) { RawCipher(St, false); }
+void BM_RawEncrypt(benchmark::State& St) { RawCipher(St, "raw encrypt", 0, true); }
+void BM_RawDecrypt(benchmark::State& St) { RawCipher(St, "raw decrypt", 0, false); }
+void BM_RawEncryptRijndael(benchmark::State& St) { RawCipher(St, "rijndael raw encrypt", 1, true); }
 
 std::vector<std::string> Gpg(std::vector<std::string> Args)
 {
@@ -393,6 +401,8 @@ BENCHMARK(BM_PeakCompress512M)->Name("Tasks.peak/compressed-511MiB")->Iterations
 BENCHMARK(BM_EncryptTask)->Name("Tasks.encrypt/task")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncryptTaskShown)->Name("Tasks.encrypt/task-window-shown")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawEncrypt)->Name("Tasks.encrypt/raw-cipher")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncryptTaskRijndael)->Name("Tasks.encrypt/task-rijndael")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawEncryptRijndael)->Name("Tasks.encrypt/raw-cipher-rijndael")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpgEncrypt)->Name("Tasks.encrypt/gpg")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecryptTask)->Name("Tasks.decrypt/task")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDecrypt)->Name("Tasks.decrypt/raw-cipher")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -409,15 +419,17 @@ struct TSummary {
             return;
         auto rate = [&](const char* k) { return r.count(k) ? r[k] : 0.0; };
         auto ratio = [&](const char* a, const char* b) { return rate(b) > 0 ? rate(a) / rate(b) : 0.0; };
-        std::printf("\nFile tasks, 256 MiB, Twofish CBC, window hidden (MB/s):\n");
+        std::printf("\nFile tasks, 256 MiB, Twofish CBC unless named, window hidden (MB/s):\n");
         for (const char* k : {"encrypt task", "encrypt task, window shown", "raw encrypt", "gpg encrypt", "decrypt task", "raw decrypt", "gpg decrypt",
-                              "compressed task", "gzip -9"})
+                              "compressed task", "gzip -9", "rijndael encrypt task", "rijndael raw encrypt"})
             if (r.count(k))
                 std::printf("  %-28s %8.1f\n", k, r[k]);
         std::printf("  encrypt task / raw cipher %.2fx (goal 0.90x), / gpg %.2fx (goal 1.5x)\n",
                     ratio("encrypt task", "raw encrypt"), ratio("encrypt task", "gpg encrypt"));
         std::printf("  decrypt task / raw cipher %.2fx (goal 0.90x), / gpg %.2fx (goal 1.5x)\n",
                     ratio("decrypt task", "raw decrypt"), ratio("decrypt task", "gpg decrypt"));
+        std::printf("  rijndael encrypt task / raw cipher %.2fx (goal 0.80x)\n",
+                    ratio("rijndael encrypt task", "rijndael raw encrypt"));
         std::printf("  compressed task / gzip -9 %.2fx (goal 1.5x)\n", ratio("compressed task", "gzip -9"));
         std::printf("Peak resident memory of a task in a fresh child (KiB, before -> after):\n");
         for (const auto& [k, v] : Peaks())

@@ -44,10 +44,10 @@ struct TChunkStep {
 
 // Called once per chunk after it is written; true asks the path to stop,
 // which it does at once, even after the last chunk. May be empty. The plain
-// reader writes its calls a block of several at a time, on a thread of its
-// own while it deciphers the next block: its callback comes once a call is
-// deciphered, and a destination that falls short is found when the block
-// goes out. Whatever the end, when it returns the destination holds exactly
+// paths read and write their calls a block of several at a time, on a
+// thread of their own while the cipher works on the block in hand: their
+// callback comes once a call is enciphered or deciphered, and a destination
+// that falls short is found when the block goes out. Whatever the end, when it returns the destination holds exactly
 // the calls it reported (on ShortWrite: those it took whole) and the source
 // stands after them. Source and Dest must not be touched by the callback.
 using TChunkCallback = std::function<bool(const TChunkStep& Step)>;
@@ -57,14 +57,19 @@ struct TDataOutcome {
     // The figures of the last chunk handled (on a failure: of the chunks
     // before the one that failed).
     TChunkStep Step;
+    // ShortRead, ShortWrite: why the read or write fell short, an errno value
+    // taken on the thread that made it (which need not be the caller's): 0
+    // when the source simply ended, or the stream gave no cause.
+    int Error = 0;
 
     bool Ok() const { return Result == TDataResult::Done; }
 };
 
-// Plain data from Source's position: EncryptFromStream calls of ChunkSize
-// bytes until one moves fewer (an empty last call when the input is a
-// multiple of ChunkSize). Total is the input's length: ShortRead when the
-// source ends before it.
+// Plain data from Source's position: the bytes and the chain of
+// EncryptFromStream calls of ChunkSize bytes until one moves fewer (an empty
+// last call when the input is a multiple of ChunkSize). Total is the input's
+// length: ShortRead when the source ends before it. Reads a block ahead of
+// its calls; when it returns, the source stands after the last call.
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk = {});
 
@@ -76,9 +81,9 @@ TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, st
 TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                                TChunkTable& Table, const TChunkCallback& OnChunk = {});
 
-// The plain reader's calls move this many at a time (1 MiB): one read and
-// one write for all of them cost the system far less per byte than a read
-// and a write of 32767 bytes each.
+// The plain paths' calls move this many at a time (1 MiB): one read and one
+// write for all of them cost the system far less per byte than a read and a
+// write of 32767 bytes each.
 constexpr std::int32_t PlainBlockCalls = 32;
 
 // Plain data region of Size bytes from Source's position: the bytes and the

@@ -9,6 +9,7 @@
 #include "ShlObj.h"
 #include "WinApi.h"
 
+#include <cstring>
 #include <vector>
 
 using namespace kre;
@@ -62,7 +63,7 @@ TSpeedButton* Button(TMainForm* Form, int L, int T0, int W, int H, const std::st
     return b;
 }
 
-void ErrorBox(const char* Text) { MessageDlg(Text, mtError, mbOK, 0); }
+void ErrorBox(const std::string& Text) { MessageDlg(Text, mtError, mbOK, 0); }
 void InformationBox(const char* Text) { MessageDlg(Text, mtInformation, mbOK, 0); }
 
 // The failures that end the attempt in front of the data: the container
@@ -73,13 +74,14 @@ bool NotAContainer(TContainerFault F)
            F == TContainerFault::BadSignature;
 }
 
-const char* DataFailureText(TDataResult R)
+// The message of a data path that failed, with the cause it came back with
+// (the plain path's writes run on a thread of their own: errno here is not theirs).
+std::string DataFailureText(const TDataOutcome& R)
 {
-    switch (R) {
-    case TDataResult::ShortRead: return MsgCannotRead;
-    case TDataResult::ShortWrite: return MsgCannotWrite;
-    default: return MsgDamaged;
-    }
+    const char* text = R.Result == TDataResult::ShortRead    ? MsgCannotRead
+                       : R.Result == TDataResult::ShortWrite ? MsgCannotWrite
+                                                             : MsgDamaged;
+    return R.Error != 0 ? std::string(text) + ": " + std::strerror(R.Error) : text;
 }
 
 }  // namespace
@@ -339,7 +341,7 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
     if (!moved.Ok()) {
         SetBusy(false);
         out->Discard();
-        ErrorBox(DataFailureText(moved.Result));
+        ErrorBox(DataFailureText(moved));
         return;
     }
     if (!out->Commit()) {

@@ -11,7 +11,6 @@
 #include "WinApi.h"
 #include "WorkFrame.h"
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -114,8 +113,12 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         cipherScope.Free();
         frame::TaskFailed(FailedPrefix, I, Message);
     };
-    // Read right after the failing call, before anything else can change it.
-    auto writeError = [&] { return frame::FileErrorText("Error writing", O, std::strerror(errno)); };
+    // The cause comes with the failed write: the data path's blocks go out on
+    // a thread of their own, whose errno this thread never sees.
+    auto writeError = [&](int Error) { return frame::WriteErrorText(O, Error); };
+    // The cipher moves 8192-byte pieces: the files see large blocks.
+    TReadAheadStream source(*in);
+    TWriteBehindStream dest(out->Stream());
     try {
         frame::EnterBusy("Task : Decrypting " + I);
         // Both known: the reader has checked them.
@@ -133,9 +136,6 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             return;
         }
         frame::LoopStart(frame::TTaskKind::Decrypt);
-        // The cipher moves 8192-byte pieces: the files see large blocks.
-        TReadAheadStream source(*in);
-        TWriteBehindStream dest(out->Stream());
         const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, source, dest, info, [&](const kre::TChunkStep& s) {
             return frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt, s.Last);
         });
@@ -153,12 +153,12 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             return;
         }
         case kre::TDataResult::ShortRead:
-            fail(frame::FileErrorText("Error reading", I, "the file ends inside its data"));
+            fail(frame::FileErrorText("Error reading", I, frame::ErrorCause(r.Error, "the file ends inside its data")));
             return;
         case kre::TDataResult::BadChunk:
             fail("The file \"" + I + "\" is damaged: a compressed chunk does not inflate to its length");
             return;
-        default: fail(writeError()); return;
+        default: fail(writeError(r.Error)); return;
         }
 
         m.btnStop->SetEnabled(false);
@@ -166,7 +166,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         // Moved into place before the CRC step, so a mismatch keeps it; with
         // the wipe the container is about to go, so the data reaches the disk first.
         if (!dest.Flush()) {
-            fail(writeError());
+            fail(writeError(dest.LastError()));
             return;
         }
         if (!out->Commit(replace, OptDecWipeInput)) {
@@ -196,7 +196,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         m.lstJob->SetFocus();
         frame::SelectLastLogLine();
     } catch (const std::exception& e) {
-        fail(dynamic_cast<const EWriteError*>(&e) ? writeError() : std::string(e.what()));
+        fail(dynamic_cast<const EWriteError*>(&e) ? writeError(dest.LastError()) : std::string(e.what()));
     }
 }
 

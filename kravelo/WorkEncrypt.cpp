@@ -12,7 +12,6 @@
 #include "WorkFrame.h"
 
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -49,16 +48,15 @@ bool CopyModule(TStream& Module, TPendingFile& Output, std::string& Error)
 {
     std::vector<std::uint8_t> buf(65536);
     for (;;) {
-        errno = 0;
         const std::int32_t n = Module.Read(buf.data(), static_cast<std::int32_t>(buf.size()));
-        if (n < static_cast<std::int32_t>(buf.size()) && errno != 0) {
-            Error = frame::FileErrorText("Error reading", ProgramFolder() + "extractor.dat", std::strerror(errno));
+        if (n < static_cast<std::int32_t>(buf.size()) && Module.LastError() != 0) {
+            Error = frame::FileErrorText("Error reading", ProgramFolder() + "extractor.dat", std::strerror(Module.LastError()));
             return false;
         }
         if (n == 0)
             return true;
         if (Output.Stream().Write(buf.data(), n) != n) {
-            Error = frame::FileErrorText("Error writing", Output.Target(), std::strerror(errno));
+            Error = frame::WriteErrorText(Output.Target(), Output.Stream().LastError());
             return false;
         }
     }
@@ -125,8 +123,12 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         cipherScope.Free();
         frame::TaskFailed(FailedPrefix, I, Message);
     };
-    // Read right after the failing call, before anything else can change it.
-    auto writeError = [&] { return frame::FileErrorText("Error writing", O, std::strerror(errno)); };
+    // The cause comes with the failed write: the data path's blocks go out on
+    // a thread of their own, whose errno this thread never sees.
+    auto writeError = [&](int Error) { return frame::WriteErrorText(O, Error); };
+    // The cipher moves 8192-byte pieces: the files see large blocks.
+    TReadAheadStream source(*in);
+    TWriteBehindStream dest(out->Stream());
     try {
         if (Sfx) {
             std::unique_ptr<TFileStream> module;
@@ -165,9 +167,6 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->Text());
         if (TaskHeader.HasPasswordCheck)
             TaskHeader.EncipherCheck(*TaskCipher);
-        // The cipher moves 8192-byte pieces: the files see large blocks.
-        TReadAheadStream source(*in);
-        TWriteBehindStream dest(out->Stream());
         kre::WriteHeader(dest, TaskHeader);
 
         frame::LoopStart(kind);
@@ -187,9 +186,9 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
             frame::LeaveBusy();
             return;
         case kre::TDataResult::ShortRead:
-            fail(frame::FileErrorText("Error reading", I, "the file became shorter while it was read"));
+            fail(frame::FileErrorText("Error reading", I, frame::ErrorCause(r.Error, "the file became shorter while it was read")));
             return;
-        default: fail(writeError()); return;
+        default: fail(writeError(r.Error)); return;
         }
 
         // The end sequence, with the closing writes of each kind of output.
@@ -201,7 +200,7 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
             kre::WriteTrailer(dest, Compress ? table.TableSize() + r.Step.Packed : r.Step.Done);
         // With the wipe the input is about to go: its only copy reaches the disk first.
         if (!dest.Flush()) {
-            fail(writeError());
+            fail(writeError(dest.LastError()));
             return;
         }
         if (!out->Commit(replace, OptEncWipeInput)) {
@@ -218,7 +217,7 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         SetNavigationEnabled(true);
         frame::SelectLastLogLine();
     } catch (const std::exception& e) {
-        fail(dynamic_cast<const EWriteError*>(&e) ? writeError() : std::string(e.what()));
+        fail(dynamic_cast<const EWriteError*>(&e) ? writeError(dest.LastError()) : std::string(e.what()));
     }
 }
 

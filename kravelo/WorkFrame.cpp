@@ -143,6 +143,13 @@ std::string FileErrorText(const char* What, const std::string& Path, const std::
     return std::string(What) + " \"" + Path + "\": " + Cause;
 }
 
+std::string ErrorCause(int Error, const char* Otherwise) { return Error != 0 ? std::strerror(Error) : Otherwise; }
+
+std::string WriteErrorText(const std::string& Path, int Error)
+{
+    return FileErrorText("Error writing", Path, ErrorCause(Error, "the disk took fewer bytes than it was given"));
+}
+
 void TTaskCipherScope::Free()
 {
     delete TaskCipher;

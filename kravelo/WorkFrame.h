@@ -62,6 +62,11 @@ void LeaveBusy();
 void TaskFailed(const std::string& LogPrefix, const std::string& InputPath, const std::string& Message);
 // "Error writing \"/a/b\": No space left on device"
 std::string FileErrorText(const char* What, const std::string& Path, const std::string& Cause);
+// The cause an error number names ("No space left on device"), or Otherwise
+// for 0: a stream that simply ended, or gave no cause.
+std::string ErrorCause(int Error, const char* Otherwise);
+// "Error writing \"/a/b\": " and the cause of Error, an output's failed write.
+std::string WriteErrorText(const std::string& Path, int Error);
 // A finished output that could not take its name (errno tells why).
 std::string CommitErrorText(const std::string& Path);
 

@@ -12,13 +12,21 @@ std::int32_t TReadAheadStream::Read(void* Buffer, std::int32_t Count)
 {
     auto* out = static_cast<std::uint8_t*>(Buffer);
     std::int32_t done = 0;
+    FError = 0;
+    // Source's read of Want bytes, which gave Got: why it came short.
+    const auto check = [this](std::int32_t Got, std::int32_t Want) {
+        if (Got < Want)
+            FError = FSource.LastError();
+        return Got;
+    };
     while (done < Count) {
         if (FHead == FTail) {
             // A large read goes straight through.
             if (Count - done >= static_cast<std::int32_t>(FBlock.size()))
-                return done + std::max(0, FSource.Read(out + done, Count - done));
+                return done + check(std::max(0, FSource.Read(out + done, Count - done)), Count - done);
             FHead = 0;
-            FTail = std::max(0, FSource.Read(FBlock.data(), static_cast<std::int32_t>(FBlock.size())));
+            const auto want = static_cast<std::int32_t>(FBlock.size());
+            FTail = check(std::max(0, FSource.Read(FBlock.data(), want)), want);
             if (FTail == 0)
                 break;
         }
@@ -27,6 +35,8 @@ std::int32_t TReadAheadStream::Read(void* Buffer, std::int32_t Count)
         FHead += n;
         done += n;
     }
+    if (done == Count)
+        FError = 0;  // a block that came short before, and then the rest arrived
     return done;
 }
 
@@ -58,7 +68,7 @@ std::int32_t TWriteBehindStream::Write(const void* Buffer, std::int32_t Count)
         if (FUsed == 0 && Count - done >= static_cast<std::int32_t>(FBlock.size())) {
             const std::int32_t n = std::max(0, FDest.Write(in + done, Count - done));
             if (n != Count - done)
-                FFailed = true;
+                Failed();
             return done + n;
         }
         if (FUsed == static_cast<std::int32_t>(FBlock.size()) && !Flush())
@@ -84,7 +94,13 @@ bool TWriteBehindStream::Flush()
     if (FFailed)
         return false;
     if (FUsed > 0 && FDest.Write(FBlock.data(), FUsed) != FUsed)
-        FFailed = true;
+        Failed();
     FUsed = 0;
     return !FFailed;
+}
+
+void TWriteBehindStream::Failed()
+{
+    FFailed = true;
+    FError = FDest.LastError();
 }

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Reads ahead from Source. Positions are those of Source as the reader sees
-// them; a seek drops what was read ahead.
+// them; a seek drops what was read ahead. A Read that comes short carries
+// the error number of Source's read that came short.
 class TReadAheadStream : public TStream {
 public:
     explicit TReadAheadStream(TStream& Source, std::int32_t BlockSize = 1 << 18);
@@ -16,17 +17,20 @@ public:
     std::int32_t Write(const void*, std::int32_t) override { return 0; }
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
     std::int64_t Size() override { return FSource.Size(); }
+    int LastError() const override { return FError; }
 
 private:
     TStream& FSource;
     std::vector<std::uint8_t> FBlock;
     std::int32_t FHead = 0;  // next byte to hand out
     std::int32_t FTail = 0;  // end of the bytes read ahead
+    int FError = 0;
 };
 
 // Gathers writes into blocks for Dest. A write that Dest takes short shows
 // as a short count of the Write (or Flush) that sends the block: the bytes
-// after the failure are not written, and every later call fails too.
+// after the failure are not written, and every later call fails too, all of
+// them with the error number of Dest's write that fell short.
 class TWriteBehindStream : public TStream {
 public:
     explicit TWriteBehindStream(TStream& Dest, std::int32_t BlockSize = 1 << 18);
@@ -37,10 +41,15 @@ public:
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
     // Sends what is gathered; false when Dest took less (then or before).
     bool Flush();
+    int LastError() const override { return FError; }
 
 private:
+    // Dest took fewer bytes than it was given: this and every later call fail.
+    void Failed();
+
     TStream& FDest;
     std::vector<std::uint8_t> FBlock;
     std::int32_t FUsed = 0;
     bool FFailed = false;
+    int FError = 0;
 };

@@ -180,10 +180,13 @@ std::int32_t TFileStream::Read(void* Buffer, std::int32_t Count)
 {
     std::int32_t total = 0;
     auto* p = static_cast<std::uint8_t*>(Buffer);
+    FError = 0;
     while (total < Count) {
         const ssize_t n = ::read(FHandle, p + total, static_cast<std::size_t>(Count - total));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            FError = errno;
         if (n <= 0)
             break;
         total += static_cast<std::int32_t>(n);
@@ -195,12 +198,17 @@ std::int32_t TFileStream::Write(const void* Buffer, std::int32_t Count)
 {
     std::int32_t total = 0;
     const auto* p = static_cast<const std::uint8_t*>(Buffer);
+    FError = 0;
     while (total < Count) {
         const ssize_t n = ::write(FHandle, p + total, static_cast<std::size_t>(Count - total));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;  // full disk or file-size limit: report the short count
+        if (n <= 0) {
+            // Full disk or file-size limit: report the short count, and why
+            // (POSIX gives a write of no bytes to a regular file no cause).
+            FError = n < 0 ? errno : EIO;
+            break;
+        }
         total += static_cast<std::int32_t>(n);
     }
     return total;

@@ -47,6 +47,10 @@ public:
     virtual std::int32_t Read(void* Buffer, std::int32_t Count) = 0;
     virtual std::int32_t Write(const void* Buffer, std::int32_t Count) = 0;
     virtual std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) = 0;
+    // Why the last Read or Write moved fewer bytes than asked: an errno value
+    // of the thread that made that call, or 0 when it moved them all, when a
+    // read met the end of the data, or when the stream cannot tell.
+    virtual int LastError() const { return 0; }
 
     std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(std::int64_t Pos) { Seek(Pos, TSeekOrigin::soBeginning); }
@@ -103,10 +107,12 @@ public:
     std::int32_t Write(const void* Buffer, std::int32_t Count) override;
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
     void SetSize(std::int64_t NewSize) override;
+    int LastError() const override { return FError; }
     const std::string& FileName() const { return FFileName; }
     int Handle() const { return FHandle; }
 
 private:
     std::string FFileName;
     int FHandle = -1;
+    int FError = 0;
 };

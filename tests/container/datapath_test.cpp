@@ -2,9 +2,12 @@
 // request, and the typed failures for a source that ends early, a destination
 // that takes fewer bytes and a damaged chunk.
 #include "ContainerKit.h"
+#include "FileLimit.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -186,4 +189,81 @@ TEST(DataPath, DamagedChunksAreTyped)
         EXPECT_EQ(DecryptCompressed(*d, src, out, z.Table, z.Last).Result, TDataResult::BadChunk) << k.Name;
     }
     EXPECT_STREQ(DataResultName(TDataResult::BadChunk), "BadChunk");
+}
+
+// A failed read or write comes back with its cause, on every path; a source
+// that simply ends comes back with none. The plain paths are taken over
+// several blocks, whose writes and reads run on a thread of their own.
+TEST(DataPath, AFailedReadOrWriteComesBackWithItsCause)
+{
+    const std::int64_t big = 3 * std::int64_t{PlainBlockCalls} * ChunkSize + 5;
+    const Bytes input = tb::Noise(static_cast<std::size_t>(big));
+    const Bytes plain = [&] {
+        auto c = Keyed();
+        TMemoryStream in = kit::StreamOf(input), out;
+        EXPECT_TRUE(EncryptPlain(*c, in, out, big).Ok());
+        return out.Bytes();
+    }();
+    const TCompressed z = Compress(input);
+    using TPath = TDataOutcome (*)(TStream & Source, TStream & Dest, std::int64_t Size, const TCompressed& Z);
+    struct Case {
+        const char* Name;
+        TPath Run;
+        const Bytes* Source;
+    };
+    const Case cases[] = {
+        {"plain writer", [](TStream& S, TStream& D, std::int64_t N, const TCompressed&) { return EncryptPlain(*Keyed(), S, D, N); }, &input},
+        {"compressing writer",
+         [](TStream& S, TStream& D, std::int64_t N, const TCompressed&) {
+             TChunkTable t;
+             return EncryptCompressed(*Keyed(), S, D, N, t);
+         },
+         &input},
+        {"plain reader", [](TStream& S, TStream& D, std::int64_t N, const TCompressed&) { return DecryptPlain(*Keyed(), S, D, N); }, &plain},
+        {"compressed reader",
+         [](TStream& S, TStream& D, std::int64_t, const TCompressed& Z) { return DecryptCompressed(*Keyed(), S, D, Z.Table, Z.Last); },
+         &z.Data},
+    };
+    for (const Case& k : cases) {
+        const auto size = static_cast<std::int64_t>(k.Source->size());
+        const std::int64_t n = k.Source == &z.Data ? big : size;
+        for (const std::int64_t at : {std::int64_t{100}, size / 2}) {
+            TMemoryStream src = kit::StreamOf(*k.Source);
+            TFullSink full(at, ENOSPC);
+            const TDataOutcome w = k.Run(src, full, n, z);
+            EXPECT_EQ(w.Result, TDataResult::ShortWrite) << k.Name << " " << at;
+            EXPECT_EQ(w.Error, ENOSPC) << k.Name << " " << at;
+
+            testutil::TBadSector bad(*k.Source, at, EIO);
+            TMemoryStream out;
+            const TDataOutcome r = k.Run(bad, out, n, z);
+            EXPECT_EQ(r.Result, TDataResult::ShortRead) << k.Name << " " << at;
+            EXPECT_EQ(r.Error, EIO) << k.Name << " " << at;
+
+            TMemoryStream cut = kit::StreamOf(Bytes(k.Source->begin(), k.Source->begin() + at)), out2;
+            const TDataOutcome e = k.Run(cut, out2, n, z);
+            EXPECT_EQ(e.Result, TDataResult::ShortRead) << k.Name << " " << at;
+            EXPECT_EQ(e.Error, 0) << k.Name << " " << at;
+        }
+    }
+}
+
+// On a real file whose size limit falls after the first block: errno is the
+// writing thread's own, and the outcome still says EFBIG.
+TEST(DataPath, AFullDiskAfterTheFirstBlockSaysFileTooLarge)
+{
+    testutil::TempDir dir;
+    const std::int64_t size = 3 * std::int64_t{PlainBlockCalls} * ChunkSize;
+    const Bytes input = tb::Noise(static_cast<std::size_t>(size));
+    for (const bool encrypt : {true, false}) {
+        const int code = testutil::InChildWithFileLimit(static_cast<rlim_t>(size / 2), [&] {
+            auto c = Keyed();
+            TMemoryStream src = kit::StreamOf(input);
+            TFileStream out(dir / "out", fmCreate);
+            errno = 0;
+            const TDataOutcome r = encrypt ? EncryptPlain(*c, src, out, size) : DecryptPlain(*c, src, out, size);
+            return r.Result != TDataResult::ShortWrite ? 1 : r.Error != EFBIG ? 2 : 0;
+        });
+        EXPECT_EQ(code, 0) << (encrypt ? "writer" : "reader");
+    }
 }

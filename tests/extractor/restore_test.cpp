@@ -315,29 +315,33 @@ TEST_F(ExtractorFixture, StoredNamesWithoutAFileNameCannotBeCreated)
     }
 }
 
-TEST_F(ExtractorFixture, AFullDiskRemovesThePartialOutput)
+TEST_F(ExtractorFixture, AFullDiskRemovesThePartialOutputAndSaysWhy)
 {
     // A file-size limit stands in for a full disk (the soft limit only, put
-    // back afterwards; the signal it raises ignored meanwhile).
-    for (const bool compress : {false, true}) {
-        kit::TWriteOptions o;
-        o.Compress = compress;
-        StartOn(kit::Write(Sfx(o), Input(200000)));
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lim = old;
-        lim.rlim_cur = 100000;
-        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &lim);
-        Ok();
-        Decrypt();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldSignal);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write output file"}) << compress;
-        EXPECT_TRUE(OtherFiles().empty()) << compress;
-        ExpectIdle();
-        Seam->Calls.clear();
-    }
+    // back afterwards; the signal it raises ignored meanwhile): within the
+    // plain path's first block, and after it, whose writes run on a thread
+    // of their own.
+    const std::pair<std::size_t, rlim_t> sizes[] = {{200000, 100000}, {3 << 20, 3 << 19}};
+    for (const auto& [size, limit] : sizes)
+        for (const bool compress : {false, true}) {
+            kit::TWriteOptions o;
+            o.Compress = compress;
+            StartOn(kit::Write(Sfx(o), Input(size)));
+            rlimit old{};
+            ::getrlimit(RLIMIT_FSIZE, &old);
+            rlimit lim = old;
+            lim.rlim_cur = limit;
+            const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            Ok();
+            Decrypt();
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldSignal);
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write output file: File too large"}) << compress << " " << size;
+            EXPECT_TRUE(OtherFiles().empty()) << compress;
+            ExpectIdle();
+            Seam->Calls.clear();
+        }
 }
 
 TEST_F(ExtractorFixture, PositionsPastTwoGigabytesAreRead)

@@ -166,7 +166,8 @@ TEST_F(TaskFixture, AnInputThatShrinksUnderTheTaskFailsIt)
                 ::truncate(Work("input.bin").c_str(), 40000);
         };
         Seam->QueueBox(mrOk);
-        Encrypt(k, kit::Pattern(2000000), Work("o.kre"));
+        // Past the blocks the task has read ahead when its first call is done.
+        Encrypt(k, kit::Pattern(6000000), Work("o.kre"));
         ASSERT_FALSE(BoxTexts().empty());
         const std::string box = BoxTexts().back();
         EXPECT_NE(box.find(Work("input.bin")), std::string::npos) << box;
@@ -259,33 +260,51 @@ TEST_F(TaskFixture, FullDiskChildSide)
 
 TEST_F(TaskFixture, AFullDiskEndsTheTaskAndLosesNothing)
 {
-    // Bytes that do not compress, so that every kind of output outgrows the limit.
-    Bytes input(300000);
-    std::uint32_t x = 12345;
-    for (auto& b : input) {
-        x = x * 1103515245 + 12345;
-        b = static_cast<std::uint8_t>(x >> 24);
-    }
-    for (TOutputKind k : {TOutputKind::Plain, TOutputKind::Compressed, TOutputKind::Sfx}) {
-        WriteBytes(Work("input.bin"), input);
-        WriteText(Work("o.out"), Older);
-        const int bits = InChildWithFileLimit(
-            100000, "e " + std::to_string(static_cast<int>(k)) + " " + Work("input.bin") + " " + Work("o.out") + " " + Work("o.out"));
-        EXPECT_EQ(bits, ChildRan) << static_cast<int>(k);
-        EXPECT_EQ(ReadBytes(Work("input.bin")), input);  // not wiped
-        EXPECT_EQ(ReadText(Work("o.out")), Older);
-        EXPECT_EQ(FolderNames(Files.Path()), (std::vector<std::string>{"input.bin", "o.out"}));
-    }
-    for (TOutputKind k : {TOutputKind::Plain, TOutputKind::Compressed}) {
-        Seam->QueueBox(mrYes);  // c.kre exists from the round before
-        Encrypt(k, input, Work("c.kre"));
-        TempDir into;
-        WriteText(into / "input.bin", Older);
-        const int bits = InChildWithFileLimit(100000, "d 0 " + Work("c.kre") + " " + into.Path() + " " + (into / "input.bin"));
-        EXPECT_EQ(bits, ChildRan) << static_cast<int>(k);
-        EXPECT_TRUE(FileExists(Work("c.kre")));
-        EXPECT_EQ(ReadText(into / "input.bin"), Older);
-        EXPECT_EQ(FolderNames(into.Path()), std::vector<std::string>{"input.bin"});
+    // A disk that fills within the first block the plain paths move, and one
+    // that fills after it, when their blocks go out on a thread of their own
+    // (the cause shown is still the failed write's).
+    using K = TOutputKind;
+    struct Case {
+        std::size_t Size;
+        rlim_t Limit;
+        std::vector<TOutputKind> Encrypts, Decrypts;
+    };
+    const Case cases[] = {
+        {300000, 100000, {K::Plain, K::Compressed, K::Sfx}, {K::Plain, K::Compressed}},
+        {3 << 20, 3 << 19, {K::Plain, K::Sfx}, {K::Plain}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Size);
+        // Bytes that do not compress, so that every kind of output outgrows the limit.
+        Bytes input(c.Size);
+        std::uint32_t x = 12345;
+        for (auto& b : input) {
+            x = x * 1103515245 + 12345;
+            b = static_cast<std::uint8_t>(x >> 24);
+        }
+        for (TOutputKind k : c.Encrypts) {
+            WriteBytes(Work("input.bin"), input);
+            WriteText(Work("o.out"), Older);
+            const int bits = InChildWithFileLimit(c.Limit, "e " + std::to_string(static_cast<int>(k)) + " " + Work("input.bin") +
+                                                               " " + Work("o.out") + " " + Work("o.out"));
+            EXPECT_EQ(bits, ChildRan) << static_cast<int>(k);
+            EXPECT_EQ(ReadBytes(Work("input.bin")), input);  // not wiped
+            EXPECT_EQ(ReadText(Work("o.out")), Older);
+            EXPECT_EQ(FolderNames(Files.Path()), (std::vector<std::string>{"input.bin", "o.out"}));
+        }
+        for (TOutputKind k : c.Decrypts) {
+            if (FileExists(Work("c.kre")))
+                Seam->QueueBox(mrYes);
+            Encrypt(k, input, Work("c.kre"));
+            TempDir into;
+            WriteText(into / "input.bin", Older);
+            const int bits = InChildWithFileLimit(c.Limit, "d 0 " + Work("c.kre") + " " + into.Path() + " " + (into / "input.bin"));
+            EXPECT_EQ(bits, ChildRan) << static_cast<int>(k);
+            EXPECT_TRUE(FileExists(Work("c.kre")));
+            EXPECT_EQ(ReadText(into / "input.bin"), Older);
+            EXPECT_EQ(FolderNames(into.Path()), std::vector<std::string>{"input.bin"});
+        }
+        std::filesystem::remove(Work("c.kre"));
     }
 }
 

@@ -1,28 +1,18 @@
 // The read-ahead and write-behind streams: the same bytes and positions as
 // the stream below, and a short write that shows.
 #include "BufferedStream.h"
+#include "FaultyStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <numeric>
 #include <vector>
 
 namespace {
 
-// A destination that takes at most Room bytes in all.
-class TSmallDisk : public TMemoryStream {
-public:
-    explicit TSmallDisk(std::int32_t Room) : FRoom(Room) {}
-    std::int32_t Write(const void* Buffer, std::int32_t Count) override
-    {
-        const std::int32_t n = std::min(Count, FRoom);
-        FRoom -= n;
-        return TMemoryStream::Write(Buffer, n);
-    }
-
-private:
-    std::int32_t FRoom;
-};
+using testutil::TBadSector;
+using testutil::TFullSink;
 
 TEST(BufferedStreams, ReadAheadKeepsBytesAndPositions)
 {
@@ -45,7 +35,7 @@ TEST(BufferedStreams, ReadAheadKeepsBytesAndPositions)
 
 TEST(BufferedStreams, AShortWriteShowsAndStays)
 {
-    TSmallDisk disk(5000);
+    TFullSink disk(5000);
     TWriteBehindStream out(disk, 4096);
     std::vector<std::uint8_t> piece(3000, 7);
     EXPECT_EQ(out.Write(piece.data(), 3000), 3000);
@@ -78,11 +68,55 @@ TEST(BufferedStreams, LargeWritesKeepOrderAndShowWhenShort)
     ASSERT_EQ(disk.Size(), 30000);
     EXPECT_EQ(std::vector<std::uint8_t>(disk.Memory(), disk.Memory() + 30000), data);
 
-    TSmallDisk small(5000);
+    TFullSink small(5000);
     TWriteBehindStream tight(small, 4096);
     EXPECT_EQ(tight.Write(data.data(), 8192), 5000);
     EXPECT_FALSE(tight.Flush());
     EXPECT_EQ(tight.Write(data.data(), 1), 0);
+}
+
+// A short count comes with the cause of the failing call below, however
+// the bytes were gathered, and a failed write-behind keeps it.
+TEST(BufferedStreams, AShortReadOrWriteCarriesTheCauseOfTheStreamBelow)
+{
+    std::vector<std::uint8_t> piece(3000, 7);
+    TFullSink disk(5000);
+    TWriteBehindStream out(disk, 4096);
+    EXPECT_EQ(out.Write(piece.data(), 3000), 3000);
+    EXPECT_EQ(out.LastError(), 0);
+    EXPECT_EQ(out.Write(piece.data(), 3000), 3000);
+    EXPECT_LT(out.Write(piece.data(), 3000), 3000);
+    EXPECT_EQ(out.LastError(), ENOSPC);
+    EXPECT_EQ(out.Write(piece.data(), 1), 0);
+    EXPECT_FALSE(out.Flush());
+    EXPECT_EQ(out.LastError(), ENOSPC);
+    TFullSink small(5000);
+    TWriteBehindStream straight(small, 4096);
+    EXPECT_EQ(straight.Write(std::vector<std::uint8_t>(8192).data(), 8192), 5000);
+    EXPECT_EQ(straight.LastError(), ENOSPC);
+    TFullSink flushed(10);
+    TWriteBehindStream gathered(flushed, 4096);
+    gathered.Write(piece.data(), 100);
+    EXPECT_FALSE(gathered.Flush());
+    EXPECT_EQ(gathered.LastError(), ENOSPC);
+
+    std::vector<std::uint8_t> got(20000);
+    for (const std::int32_t want : {1000, 10000}) {  // from the block, and straight through
+        TBadSector bad(std::vector<std::uint8_t>(20000, 1), 5000);
+        TReadAheadStream in(bad, 4096);
+        EXPECT_EQ(in.Read(got.data(), 3000), 3000);
+        EXPECT_EQ(in.LastError(), 0);
+        std::int32_t n = 0;
+        while ((n = in.Read(got.data(), want)) == want)
+            EXPECT_EQ(in.LastError(), 0) << want;
+        EXPECT_EQ(in.LastError(), EIO) << want;
+    }
+    TMemoryStream ends;
+    ends.Write(piece.data(), 3000);
+    ends.SetPosition(0);
+    TReadAheadStream in(ends, 4096);
+    EXPECT_EQ(in.Read(got.data(), 5000), 3000);
+    EXPECT_EQ(in.LastError(), 0);  // the end of the data is no failure
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Classes.h"
+#include "FileLimit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -69,42 +69,47 @@ TEST(FileStream, SixtyFourBitPositions)
     EXPECT_EQ(c, 'z');
 }
 
-TEST(FileStream, ShortWriteOnAFullFileSystemReturnsTheShortCount)
+TEST(FileStream, ShortWriteOnAFullFileSystemReturnsTheShortCountAndItsCause)
 {
     TempDir dir;
     const std::string f = dir / "full.bin";
     // A file-size limit stands in for a full disk, in a child of its own.
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim {1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &lim);
+    const int code = testutil::InChildWithFileLimit(1000, [&] {
         std::vector<char> data(4096, 'x');
-        int code = 0;
+        TFileStream s(f, fmCreate);
+        if (s.Write(data.data(), 4096) != 1000)
+            return 1;
+        if (s.LastError() != EFBIG)
+            return 5;
+        if (s.Write(data.data(), 10) != 0 || s.LastError() != EFBIG)
+            return 2;
+        if (s.Write(data.data(), 0) != 0 || s.LastError() != 0)
+            return 6;  // a call that moved all it was asked says no cause
         try {
-            TFileStream s(f, fmCreate);
-            if (s.Write(data.data(), 4096) != 1000)
-                code = 1;
-            else if (s.Write(data.data(), 10) != 0)
-                code = 2;
-            else {
-                try {
-                    s.WriteBuffer(data.data(), 10);
-                    code = 3;  // must raise
-                } catch (const EWriteError&) {
-                }
-            }
-        } catch (...) {
-            code = 4;
+            s.WriteBuffer(data.data(), 10);
+            return 3;  // must raise
+        } catch (const EWriteError&) {
         }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(testutil::ReadText(f).size(), 1000u);
+}
+
+TEST(FileStream, AFailedReadSaysWhyAndTheEndOfTheFileSaysNothing)
+{
+    TempDir dir;
+    testutil::WriteText(dir / "a", "abc");
+    char buf[10];
+    TFileStream r(dir / "a", fmOpenRead);
+    EXPECT_EQ(r.Read(buf, 10), 3);
+    EXPECT_EQ(r.LastError(), 0);
+    TFileStream w(dir / "a", fmOpenWrite);
+    EXPECT_EQ(w.Read(buf, 10), 0);
+    EXPECT_EQ(w.LastError(), EBADF);
+    TMemoryStream m;
+    EXPECT_EQ(m.Read(buf, 10), 0);
+    EXPECT_EQ(m.LastError(), 0);
 }
 
 TEST(Streams, CopyFrom)

@@ -5,6 +5,7 @@
 // generator.
 #include "Container.h"
 #include "DataPath.h"
+#include "FaultyStreams.h"
 #include "TestBytes.h"
 
 #include <zlib.h>
@@ -35,23 +36,7 @@ inline TMemoryStream StreamOf(const Bytes& B)
     return s;
 }
 
-// A destination that takes Room bytes and then no more, as a full disk.
-class TFullSink final : public TStream {
-public:
-    explicit TFullSink(std::int64_t Room) : FRoom(Room) {}
-    std::int32_t Read(void*, std::int32_t) override { return 0; }
-    std::int32_t Write(const void*, std::int32_t Count) override
-    {
-        const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(Count, FRoom));
-        FRoom -= n;
-        FPos += n;
-        return n;
-    }
-    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return FPos; }
-
-private:
-    std::int64_t FRoom, FPos = 0;
-};
+using testutil::TFullSink;
 
 struct TWriteOptions {
     int Algorithm = 0;  // index of the algorithm list

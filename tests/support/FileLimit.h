@@ -1,0 +1,40 @@
+#pragma once
+// A full disk in a child process: a file-size limit (RLIMIT_FSIZE, the soft
+// limit only) with SIGXFSZ ignored, so that a write past the limit fails with
+// EFBIG, "File too large", as one on a full file system fails with ENOSPC.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exception>
+#include <functional>
+
+namespace testutil {
+
+// Body's result as the exit code of a forked child under Limit; 255 when it
+// raised, 254 when the child could not be made or ended otherwise.
+inline int InChildWithFileLimit(rlim_t Limit, const std::function<int()>& Body)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return 254;
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        ::getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = Limit;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        int code = 255;
+        try {
+            code = Body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+}  // namespace testutil
