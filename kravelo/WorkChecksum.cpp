@@ -3,6 +3,7 @@
 #include "CRCForm.h"
 #include "Crc32.h"
 #include "Dialogs.h"
+#include "InPlaceFile.h"
 #include "Main.h"
 #include "Variabile.h"
 #include "WinApi.h"
@@ -115,23 +116,47 @@ bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()
     return Sync();
 }
 
+namespace {
+
+// Why a file was not overwritten, for the error box.
+std::string RefusalText(kr::TInPlaceRefusal Refusal, int Error)
+{
+    switch (Refusal) {
+    case kr::TInPlaceRefusal::SymbolicLink:
+        return "It is a symbolic link: overwriting it would destroy the file it points to.";
+    case kr::TInPlaceRefusal::OtherNames:
+        return "It has other names (hard links): overwriting it would destroy the file under those names too.";
+    case kr::TInPlaceRefusal::NotRegular: return "It is not a regular file.";
+    case kr::TInPlaceRefusal::None:
+    case kr::TInPlaceRefusal::OpenFailed: break;
+    }
+    return std::strerror(Error);
+}
+
+}  // namespace
+
 void WipeFile(const std::string& Path)
 {
     TWaitScope wait(Path, "  Wipping file  ");
     const std::string wiped = ExtractFilePath(Path) + "wiped.file";
     const bool moved = RenameFile(Path, wiped);
     const std::string target = moved ? wiped : Path;
+    // A link renamed is still a link: what it reaches is decided on the
+    // opened file, never on a name looked at before.
+    kr::TInPlaceRefusal refusal = kr::TInPlaceRefusal::None;
+    std::unique_ptr<TFileStream> file = kr::OpenSoleFile(target, refusal);
     bool done = false;
     std::string cause;
-    try {
-        TFileStream file(target, fmOpenReadWrite | fmShareExclusive);
+    if (file) {
+        const int fd = file->Handle();
         done = OverwriteBlocks(
-            file, OptSecureWipe, [&file] { return FlushFileBuffers(static_cast<HANDLE>(file.Handle())) != 0; },
+            *file, OptSecureWipe, [fd] { return FlushFileBuffers(static_cast<HANDLE>(fd)) != 0; },
             [] { ProcessMessages(); });
         if (!done)
             cause = std::strerror(errno);
-    } catch (const EStreamError& e) {
-        cause = e.Message;
+        file.reset();
+    } else {
+        cause = RefusalText(refusal, errno);
     }
     if (done) {
         DeleteFile(target);  // a failed delete is not reported

@@ -21,8 +21,10 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc);
 // fails, for instance because "wiped.file" exists), overwrites it in place
 // with 0x00 (with OptSecureWipe also 0x01 and then 0x2A, all passes of a
 // block before the next), makes the writes reach the device, and deletes it.
-// A file that cannot be overwritten is left under its own name, and an
-// error box names it.
+// Only a regular file with one name, named without a symbolic link, is
+// overwritten: the bytes of a link's target or of a second hard link are
+// someone else's too. A file that is refused or cannot be overwritten is
+// left as it was under its own name, and an error box names it and says why.
 void WipeFile(const std::string& Path);
 
 // The checksum loop of FileCrc32 over an open stream: BeforeRead runs before
