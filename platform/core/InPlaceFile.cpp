@@ -37,4 +37,21 @@ std::unique_ptr<TFileStream> OpenSoleFile(const std::string& FileName, TInPlaceR
     return file;
 }
 
+bool FlushFileRange(int Handle, std::int64_t Offset, std::int64_t Count)
+{
+    int r;
+    do
+        r = ::sync_file_range(Handle, static_cast<off_t>(Offset), static_cast<off_t>(Count),
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    while (r != 0 && errno == EINTR);
+    if (r == 0)
+        return true;
+    if (errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+        return false;
+    do
+        r = ::fdatasync(Handle);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
 }  // namespace kr

@@ -171,12 +171,63 @@ TEST(OverwriteBlocks, EveryByteGetsEachPassInOrderAndEachPassReachesTheDevice)
         TLoggingStream s(Pattern(size));
         ASSERT_TRUE(OverwriteBlocks(s, true, [&] { return s.Sync(); }, [] {}));
         EXPECT_EQ(s.Content(), std::string(size, '\x2A'));
-        // All passes of a block before the next; each written pass synced, so
-        // that the next one does not merely replace it in memory.
-        const std::vector<std::string> expected{R(b1), W(b1, 0), "S", W(b1, 1), "S", W(b1, 42), "S", R(b2),
-                                                W(b2, 0), "S",   W(b2, 1), "S", W(b2, 42), "S", "S"};
+        // All passes of a span before the next (both blocks are one span);
+        // each written pass synced, so that the next one does not merely
+        // replace it in memory.
+        const std::vector<std::string> expected{R(b1), W(b1, 0), R(b2),     W(b2, 0),  "S", W(b1, 1),
+                                                W(b2, 1), "S",   W(b1, 42), W(b2, 42), "S", "S"};
         EXPECT_EQ(s.Log, expected);
     }
+}
+
+// Each pass of a span is on the device before the next pass touches it: at
+// every sync point the span holds that pass's fill, the spans before it
+// their last fill and the rest the file as it was. The device is waited for
+// once per pass of a span, not once per block.
+TEST(OverwriteBlocks, EachPassOfASpanReachesTheDeviceBeforeTheNext)
+{
+    const std::int64_t span = std::int64_t{WipeBlockSize} * WipeSpanBlocks;
+    const std::int64_t size = 2 * span + WipeBlockSize + 100;  // two spans, a full block and a part
+    const std::string original = Pattern(static_cast<std::size_t>(size));
+    TLoggingStream s(original);
+    const auto holds = [&](std::int64_t From, std::int64_t To, char Fill) {
+        return std::all_of(s.Bytes().begin() + From, s.Bytes().begin() + To,
+                           [Fill](std::uint8_t b) { return b == static_cast<std::uint8_t>(Fill); });
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> synced;
+    int finals = 0;
+    ASSERT_TRUE(OverwriteBlocks(
+        s, true,
+        [&](std::int64_t Offset, std::int64_t Count) {
+            static constexpr char Fills[3] = {'\x00', '\x01', '\x2A'};
+            const char fill = Fills[synced.size() % 3];
+            EXPECT_TRUE(holds(0, Offset, '\x2A')) << synced.size();
+            EXPECT_TRUE(holds(Offset, Offset + Count, fill)) << synced.size();
+            EXPECT_EQ(std::memcmp(s.Bytes().data() + Offset + Count, original.data() + Offset + Count,
+                                  static_cast<std::size_t>(size - Offset - Count)),
+                      0)
+                << synced.size();
+            synced.emplace_back(Offset, Count);
+            return true;
+        },
+        [&] {
+            ++finals;
+            return true;
+        },
+        [] {}));
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+    for (std::int64_t at = 0; at < size; at += span)
+        for (int pass = 0; pass < 3; ++pass)
+            expected.emplace_back(at, std::min(span, size - at));
+    EXPECT_EQ(synced, expected);
+    EXPECT_EQ(finals, 1);
+    EXPECT_TRUE(holds(0, size, '\x2A'));
+
+    // The form with a single sync waits as often.
+    TLoggingStream again(original);
+    int syncs = 0;
+    ASSERT_TRUE(OverwriteBlocks(again, true, [&] { return ++syncs > 0; }, [] {}));
+    EXPECT_EQ(syncs, 3 * 3 + 1);
 }
 
 TEST(OverwriteBlocks, AFullBlockIsFollowedByAReadOfNothingAndAnEmptyFileIsReadOnce)

@@ -54,3 +54,16 @@ TEST(OpenSoleFile, LetsThroughOnlyARegularFileWithOneNameReachedWithoutALink)
     EXPECT_EQ(file->Write("OWN", 3), 3);
     EXPECT_EQ(ReadText(dir / "own"), "OWN");
 }
+
+TEST(FlushFileRange, WaitsForTheRangeOfAnOpenFileAndReportsAFailure)
+{
+    TempDir dir;
+    WriteText(dir / "f", std::string(100000, 'x'));
+    kr::TInPlaceRefusal refusal;
+    const auto file = kr::OpenSoleFile(dir / "f", refusal);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Write("yyyy", 4), 4);
+    EXPECT_TRUE(kr::FlushFileRange(file->Handle(), 0, 4));
+    EXPECT_TRUE(kr::FlushFileRange(file->Handle(), 65536, 34464));
+    EXPECT_FALSE(kr::FlushFileRange(-1, 0, 4));  // no file: neither call can stand in
+}
