@@ -3,6 +3,7 @@
 #include "CRCForm.h"
 #include "Crc32.h"
 #include "Dialogs.h"
+#include "InPlaceFile.h"
 #include "Main.h"
 #include "Variabile.h"
 #include "WinApi.h"
@@ -89,31 +90,75 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc)
         Crc = crc;
 }
 
-bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
-                     const std::function<void()>& EachBlock)
+bool OverwriteBlocks(TStream& File, bool ThreePasses,
+                     const std::function<bool(std::int64_t Offset, std::int64_t Count)>& SyncSpan,
+                     const std::function<bool()>& Sync, const std::function<void()>& EachBlock)
 {
     static constexpr std::uint8_t Fills[3] = {0x00, 0x01, 0x2A};
     const int passes = ThreePasses ? 3 : 1;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(WipeBlockSize));
-    std::int32_t n = 0;
-    do {
-        const std::int64_t p = File.Position();
-        bool failed = false;
-        n = ReadChecked(File, block.data(), WipeBlockSize, failed);
-        if (failed)
-            return false;
-        for (int pass = 0; pass < passes; ++pass) {
-            SecureFill(block.data(), block.size(), Fills[pass]);
+    std::int32_t last = WipeBlockSize;  // the length of the span's last block
+    while (last == WipeBlockSize) {
+        const std::int64_t start = File.Position();
+        std::int64_t length = 0;
+        std::int32_t blocks = 0;
+        do {
+            const std::int64_t p = File.Position();
+            bool failed = false;
+            last = ReadChecked(File, block.data(), WipeBlockSize, failed);
+            if (failed)
+                return false;
+            SecureFill(block.data(), block.size(), Fills[0]);
             File.Seek(p, TSeekOrigin::soBeginning);
-            if (File.Write(block.data(), n) != n)
+            if (File.Write(block.data(), last) != last)
                 return false;
-            if (passes > 1 && n > 0 && !Sync())
+            EachBlock();
+            ++blocks;
+            length += last;
+        } while (last == WipeBlockSize && blocks < WipeSpanBlocks);
+        for (int pass = 1; pass < passes; ++pass) {
+            if (length > 0 && !SyncSpan(start, length))
                 return false;
+            SecureFill(block.data(), block.size(), Fills[pass]);
+            File.Seek(start, TSeekOrigin::soBeginning);
+            for (std::int32_t b = 0; b < blocks; ++b) {
+                const std::int32_t n = b + 1 < blocks ? WipeBlockSize : last;
+                if (File.Write(block.data(), n) != n)
+                    return false;
+                EachBlock();
+            }
         }
-        EachBlock();
-    } while (n == WipeBlockSize);
+        if (passes > 1 && length > 0 && !SyncSpan(start, length))
+            return false;
+    }
     return Sync();
 }
+
+bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
+                     const std::function<void()>& EachBlock)
+{
+    return OverwriteBlocks(
+        File, ThreePasses, [&Sync](std::int64_t, std::int64_t) { return Sync(); }, Sync, EachBlock);
+}
+
+namespace {
+
+// Why a file was not overwritten, for the error box.
+std::string RefusalText(kr::TInPlaceRefusal Refusal, int Error)
+{
+    switch (Refusal) {
+    case kr::TInPlaceRefusal::SymbolicLink:
+        return "It is a symbolic link: overwriting it would destroy the file it points to.";
+    case kr::TInPlaceRefusal::OtherNames:
+        return "It has other names (hard links): overwriting it would destroy the file under those names too.";
+    case kr::TInPlaceRefusal::NotRegular: return "It is not a regular file.";
+    case kr::TInPlaceRefusal::None:
+    case kr::TInPlaceRefusal::OpenFailed: break;
+    }
+    return std::strerror(Error);
+}
+
+}  // namespace
 
 void WipeFile(const std::string& Path)
 {
@@ -121,17 +166,23 @@ void WipeFile(const std::string& Path)
     const std::string wiped = ExtractFilePath(Path) + "wiped.file";
     const bool moved = RenameFile(Path, wiped);
     const std::string target = moved ? wiped : Path;
+    // A link renamed is still a link: what it reaches is decided on the
+    // opened file, never on a name looked at before.
+    kr::TInPlaceRefusal refusal = kr::TInPlaceRefusal::None;
+    std::unique_ptr<TFileStream> file = kr::OpenSoleFile(target, refusal);
     bool done = false;
     std::string cause;
-    try {
-        TFileStream file(target, fmOpenReadWrite | fmShareExclusive);
+    if (file) {
+        const int fd = file->Handle();
         done = OverwriteBlocks(
-            file, OptSecureWipe, [&file] { return FlushFileBuffers(static_cast<HANDLE>(file.Handle())) != 0; },
-            [] { ProcessMessages(); });
+            *file, OptSecureWipe,
+            [fd](std::int64_t Offset, std::int64_t Count) { return kr::FlushFileRange(fd, Offset, Count); },
+            [fd] { return FlushFileBuffers(static_cast<HANDLE>(fd)) != 0; }, [] { ProcessMessages(); });
         if (!done)
             cause = std::strerror(errno);
-    } catch (const EStreamError& e) {
-        cause = e.Message;
+        file.reset();
+    } else {
+        cause = RefusalText(refusal, errno);
     }
     if (done) {
         DeleteFile(target);  // a failed delete is not reported

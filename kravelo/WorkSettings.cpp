@@ -8,6 +8,7 @@
 #include "WorkTexts.h"
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -45,7 +46,7 @@ const TSettingKey Keys[] = {
     {"Options", "SecureWipe", TKind::Boolean, &TMainForm::chk3PassWipe, nullptr, 0},
 };
 
-void ApplyKey(const TIniFile& Ini, const TSettingKey& K)
+void ApplyKey(const TCustomIniFile& Ini, const TSettingKey& K)
 {
     TMainForm& form = *MainForm;
     if (K.Kind == TKind::Boolean) {
@@ -76,7 +77,11 @@ void LoadSettings()
         SetEnglishTexts();
         return;
     }
-    const TIniFile ini(path);
+    // One pass over the file, however large, for the fourteen keys.
+    std::vector<TIniExtract::TName> names;
+    for (const TSettingKey& k : Keys)
+        names.push_back({k.Section, k.Key});
+    const TIniExtract ini(path, names);
     for (const TSettingKey& k : Keys) {
         if (k.Box == &TMainForm::chkAssociate) {
             // The key store may refuse the association: the error is shown in

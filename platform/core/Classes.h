@@ -95,13 +95,18 @@ constexpr std::uint16_t fmShareDenyRead = 0x0030;
 constexpr std::uint16_t fmShareDenyNone = 0x0040;
 constexpr std::uint16_t fmCreate = 0xFFFF;  // create, or empty an existing file
 
+// An open descriptor that a file stream takes over (and closes).
+struct TOwnedHandle {
+    int Handle;
+};
+
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError / EFCreateError with the file name on failure.
     TFileStream(const std::string& FileName, std::uint16_t Mode);
     // Takes over Handle, a file opened otherwise (closed with the stream);
     // FileName names it in messages.
-    TFileStream(int Handle, const std::string& FileName) : FFileName(FileName), FHandle(Handle) {}
+    TFileStream(const std::string& FileName, TOwnedHandle Handle) : FFileName(FileName), FHandle(Handle.Handle) {}
     ~TFileStream() override;
     std::int32_t Read(void* Buffer, std::int32_t Count) override;
     std::int32_t Write(const void* Buffer, std::int32_t Count) override;

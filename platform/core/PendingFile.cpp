@@ -64,7 +64,7 @@ TPendingFile::TPendingFile(const std::string& Target, bool Executable, bool Name
     int fd = Named ? -1 : kr::OpenUnnamed(folder);
     if (fd < 0 && (fd = kr::CreateBeside(folder, PendingSuffix, FTemp)) < 0)
         Refuse(Target, errno);
-    FStream = std::make_unique<TFileStream>(fd, Target);
+    FStream = std::make_unique<TFileStream>(Target, TOwnedHandle{fd});
 }
 
 TPendingFile::~TPendingFile() { Discard(); }

@@ -37,7 +37,7 @@ void SecureFill(void* Buffer, std::size_t Size, std::uint8_t Value) noexcept
 
 void SecureZero(void* Buffer, std::size_t Size) noexcept { SecureFill(Buffer, Size, 0); }
 
-bool SameText(const std::string& A, const std::string& B)
+bool SameText(std::string_view A, std::string_view B)
 {
     if (A.size() != B.size())
         return false;
@@ -113,7 +113,12 @@ bool LoadFileContents(const std::string& FileName, std::string& Contents)
     const int fd = kr::OpenWithoutWaiting(FileName, O_RDONLY, true);
     if (fd < 0)
         return false;
-    char buf[8192];
+    // Room for the whole file at once: a large file is neither copied as the
+    // text grows nor touched in memory twice.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        Contents.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
     bool ok = true;
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);

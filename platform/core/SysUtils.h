@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Base of every exception the system raises; carries a fixed message.
 class Exception : public std::exception {
@@ -24,7 +25,7 @@ void SecureZero(void* Buffer, std::size_t Size) noexcept;
 void SecureFill(void* Buffer, std::size_t Size, std::uint8_t Value) noexcept;
 
 // Compares two texts without regard to the case of the letters A to Z.
-bool SameText(const std::string& A, const std::string& B);
+bool SameText(std::string_view A, std::string_view B);
 
 // ---- Files ------------------------------------------------------------------
 

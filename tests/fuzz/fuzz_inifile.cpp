@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -56,13 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         out << text;
     }
     TIniFile ini(ScratchFile());
-    for (const TKey& k : SettingsKeys) {
-        (void)ini.ReadBool(k.Section, k.Ident, false);
-        (void)ini.ReadInteger(k.Section, k.Ident, 0);
-    }
     std::string section, ident;
     NamesIn(text, section, ident);
-    (void)ini.ReadString(section, ident, "default");
+    // The extract the settings load reads from holds what a read of the file finds.
+    std::vector<TIniExtract::TName> names{{section, ident}};
+    for (const TKey& k : SettingsKeys)
+        names.push_back({k.Section, k.Ident});
+    const TIniExtract extract(ScratchFile(), names);
+    for (const TKey& k : SettingsKeys) {
+        (void)ini.ReadBool(k.Section, k.Ident, false);
+        KR_FUZZ_CHECK(extract.ReadString(k.Section, k.Ident, "?") == ini.ReadString(k.Section, k.Ident, "?"));
+    }
+    KR_FUZZ_CHECK(extract.ReadString(section, ident, "default") == ini.ReadString(section, ident, "default"));
 
     // The save writes into a file it could not delete: every key lands and reads back.
     ini.WriteInteger("Options", "Language", 1);

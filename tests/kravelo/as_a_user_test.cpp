@@ -37,7 +37,7 @@ struct TPoint {
 };
 constexpr TPoint EncryptPage{52, 92}, DecryptPage{52, 156}, ExitButton{560, 28};
 constexpr TPoint InputBrowse{540, 147}, OutputBrowse{540, 189};  // the same places on both pages
-constexpr TPoint CompressBox{137, 236}, CrcBox{363, 236 + 24};
+constexpr TPoint CompressBox{137, 236}, WipeBox{137, 236 + 24}, CrcBox{363, 236 + 24};
 constexpr TPoint PasswordEdit{220, 354}, StartButton{540, 353};
 constexpr TPoint ToolsPage{52, 220}, FirstTool{158, 172};  // the Tools page and its list's first item
 
@@ -343,6 +343,32 @@ TEST_F(AsADesktopUser, XdgOpenStartsTheProgramWithTheContainerToDecrypt)
         pattern[i] = static_cast<char>(i & 0xFF);
     EXPECT_TRUE(ReadAll(restored) == pattern) << "the restored file differs from the sample's content";
     ExitWhenIdle();  // xdg-open ends with the program it started
+}
+
+// Wipe ticked, the input a symbolic link to a file elsewhere: the task
+// encrypts what the link reaches, and the wipe refuses to overwrite another
+// file's bytes through it. The user sees an error box; the link, its target
+// and the container all stay.
+TEST_F(AsAUser, AWipeLeavesALinkedInputAndItsTargetAlone)
+{
+    fs::create_directories(Files / "elsewhere");
+    const std::string target = Files / "elsewhere/notes.txt";
+    fs::rename(Input, target);
+    fs::create_symlink(target, Input);
+    Click(EncryptPage);
+    ChooseFile(InputBrowse, "Open", Input);
+    Click(WipeBox);
+    TypePassword("wipe it");
+    StartAndRetype("wipe it");
+    WaitForFile("the container written", Container(), kre::HeaderSize + Original.size());
+    const TWindowId box = App->WaitForWindowMatching("^(Information|Error|Confirm|Kravelo)$");
+    EXPECT_EQ(App->WindowTitle(box), "Error");
+    App->Key(box, "Return");
+    App->WaitForWindowGone(box);
+    EXPECT_TRUE(ReadAll(target) == Original) << "the link's target was overwritten";
+    EXPECT_TRUE(fs::is_symlink(Input));
+    EXPECT_EQ(fs::read_symlink(Input), target);
+    ExitWhenIdle();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The CRC-32 of a file and the wiping of a file.
+#include "LinkedFile.h"
 #include "MainFormFixture.h"
+#include "TaskKit.h"
 #include "WorkChecksum.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +13,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <utility>
 
 namespace {
 
+using testutil::LinkCases;
 using testutil::MainFormFixture;
+using testutil::MakeLink;
 using testutil::ReadText;
+using testutil::StillLinked;
 using testutil::WriteText;
 
 std::string Pattern(std::size_t Size)
@@ -163,12 +171,63 @@ TEST(OverwriteBlocks, EveryByteGetsEachPassInOrderAndEachPassReachesTheDevice)
         TLoggingStream s(Pattern(size));
         ASSERT_TRUE(OverwriteBlocks(s, true, [&] { return s.Sync(); }, [] {}));
         EXPECT_EQ(s.Content(), std::string(size, '\x2A'));
-        // All passes of a block before the next; each written pass synced, so
-        // that the next one does not merely replace it in memory.
-        const std::vector<std::string> expected{R(b1), W(b1, 0), "S", W(b1, 1), "S", W(b1, 42), "S", R(b2),
-                                                W(b2, 0), "S",   W(b2, 1), "S", W(b2, 42), "S", "S"};
+        // All passes of a span before the next (both blocks are one span);
+        // each written pass synced, so that the next one does not merely
+        // replace it in memory.
+        const std::vector<std::string> expected{R(b1), W(b1, 0), R(b2),     W(b2, 0),  "S", W(b1, 1),
+                                                W(b2, 1), "S",   W(b1, 42), W(b2, 42), "S", "S"};
         EXPECT_EQ(s.Log, expected);
     }
+}
+
+// Each pass of a span is on the device before the next pass touches it: at
+// every sync point the span holds that pass's fill, the spans before it
+// their last fill and the rest the file as it was. The device is waited for
+// once per pass of a span, not once per block.
+TEST(OverwriteBlocks, EachPassOfASpanReachesTheDeviceBeforeTheNext)
+{
+    const std::int64_t span = std::int64_t{WipeBlockSize} * WipeSpanBlocks;
+    const std::int64_t size = 2 * span + WipeBlockSize + 100;  // two spans, a full block and a part
+    const std::string original = Pattern(static_cast<std::size_t>(size));
+    TLoggingStream s(original);
+    const auto holds = [&](std::int64_t From, std::int64_t To, char Fill) {
+        return std::all_of(s.Bytes().begin() + From, s.Bytes().begin() + To,
+                           [Fill](std::uint8_t b) { return b == static_cast<std::uint8_t>(Fill); });
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> synced;
+    int finals = 0;
+    ASSERT_TRUE(OverwriteBlocks(
+        s, true,
+        [&](std::int64_t Offset, std::int64_t Count) {
+            static constexpr char Fills[3] = {'\x00', '\x01', '\x2A'};
+            const char fill = Fills[synced.size() % 3];
+            EXPECT_TRUE(holds(0, Offset, '\x2A')) << synced.size();
+            EXPECT_TRUE(holds(Offset, Offset + Count, fill)) << synced.size();
+            EXPECT_EQ(std::memcmp(s.Bytes().data() + Offset + Count, original.data() + Offset + Count,
+                                  static_cast<std::size_t>(size - Offset - Count)),
+                      0)
+                << synced.size();
+            synced.emplace_back(Offset, Count);
+            return true;
+        },
+        [&] {
+            ++finals;
+            return true;
+        },
+        [] {}));
+    std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+    for (std::int64_t at = 0; at < size; at += span)
+        for (int pass = 0; pass < 3; ++pass)
+            expected.emplace_back(at, std::min(span, size - at));
+    EXPECT_EQ(synced, expected);
+    EXPECT_EQ(finals, 1);
+    EXPECT_TRUE(holds(0, size, '\x2A'));
+
+    // The form with a single sync waits as often.
+    TLoggingStream again(original);
+    int syncs = 0;
+    ASSERT_TRUE(OverwriteBlocks(again, true, [&] { return ++syncs > 0; }, [] {}));
+    EXPECT_EQ(syncs, 3 * 3 + 1);
 }
 
 TEST(OverwriteBlocks, AFullBlockIsFollowedByAReadOfNothingAndAnEmptyFileIsReadOnce)
@@ -194,19 +253,18 @@ TEST(OverwriteBlocks, AFailedSyncOrWriteIsAFailure)
 
 class Wipe : public MainFormFixture {
 protected:
-    // The wiped file's last content, seen through a second name of the same file.
+    // The wiped file's last content, read through a descriptor opened before
+    // the wipe (a second name would make the wipe refuse the file).
     std::string WipeAndReadBack(const std::string& Name, const std::string& Content)
     {
         const std::string path = Folder / Name;
         WriteText(path, Content);
-        std::filesystem::create_directory(Folder / "keep");
-        const std::string link = Folder / ("keep/" + Name);
-        std::filesystem::create_hard_link(path, link);
+        std::ifstream kept(path, std::ios::binary);
         WipeFile(path);
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_TRUE(Main().Enabled());
         EXPECT_FALSE(formCRC->Visible());
-        return ReadText(link);
+        return std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
     }
 };
 
@@ -216,11 +274,9 @@ TEST_F(Wipe, OneAndThreePassesLeaveTheLastFillInEveryByte)
         OptSecureWipe = false;
         EXPECT_EQ(WipeAndReadBack("a.txt", Pattern(size)), std::string(size, '\0')) << size;
         EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
-        std::filesystem::remove_all(Folder / "keep");
         OptSecureWipe = true;
         EXPECT_EQ(WipeAndReadBack("a.txt", Pattern(size)), std::string(size, '\x2A')) << size;
         EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
-        std::filesystem::remove_all(Folder / "keep");
     }
     EXPECT_TRUE(BoxTexts().empty());
 }
@@ -265,6 +321,110 @@ TEST_F(Wipe, AFileThatCannotBeOverwrittenStaysAndTheUserIsTold)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error box naming the file, 2: window left disabled, 4: wait window left";
     EXPECT_EQ(ReadText(path), "secret");
     EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
+}
+
+// The bytes of a link's target, or of a file with a second name, belong to
+// that other file too: neither is overwritten or deleted, and the box says
+// why. The link itself stays as it was (a link renamed to "wiped.file" is
+// still a link, and goes back to its name).
+TEST_F(Wipe, ALinkedFileIsLeftAsItIsAndTheUserIsToldWhy)
+{
+    std::filesystem::create_directory(Folder / "elsewhere");
+    const std::string target = Folder / "elsewhere/secret.txt";
+    const std::string path = Folder / "a.txt";
+    for (const auto& c : LinkCases) {
+        for (const bool threePasses : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (threePasses ? ", three passes" : ", one pass"));
+            WriteText(target, "secret");
+            MakeLink(c.Kind, target, path);
+            OptSecureWipe = threePasses;
+            Seam->QueueBox(mrOk);
+            Seam->Calls.clear();
+            WipeFile(path);
+            EXPECT_EQ(ReadText(target), "secret");
+            EXPECT_TRUE(StillLinked(c.Kind, target, path));
+            EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
+            ASSERT_EQ(BoxTexts().size(), 1u);
+            EXPECT_EQ(Seam->Calls[0].Box, TBoxKind::Error);
+            EXPECT_NE(BoxTexts()[0].find("\"" + path + "\""), std::string::npos) << BoxTexts()[0];
+            EXPECT_NE(BoxTexts()[0].find(c.Why), std::string::npos) << BoxTexts()[0];
+            EXPECT_TRUE(Main().Enabled());
+            EXPECT_FALSE(formCRC->Visible());
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+// The tasks wipe their input when asked: an input reached through a link
+// keeps its bytes, and the task's own result stands.
+class WipeLinkedInput : public testutil::TaskFixture {
+protected:
+    void SetUp() override
+    {
+        TaskFixture::SetUp();
+        std::filesystem::create_directory(Work("elsewhere"));
+    }
+    // Checks the one box, which names Input and says why.
+    void ExpectRefusal(const testutil::TLinkCase& C, const std::string& Input)
+    {
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(Seam->Calls.back().Box, TBoxKind::Error);
+        EXPECT_NE(BoxTexts()[0].find("\"" + Input + "\""), std::string::npos) << BoxTexts()[0];
+        EXPECT_NE(BoxTexts()[0].find(C.Why), std::string::npos) << BoxTexts()[0];
+        EXPECT_FALSE(FileExists(Work("wiped.file")));
+        ExpectIdle();
+    }
+};
+
+TEST_F(WipeLinkedInput, TheEncryptTasksLeaveTheLinkedInputAndKeepTheirOutput)
+{
+    const std::string target = Work("elsewhere/input.bin");
+    for (const auto& c : LinkCases) {
+        for (const testutil::TOutputKind k : {testutil::TOutputKind::Plain, testutil::TOutputKind::Compressed}) {
+            SCOPED_TRACE(c.Name);
+            testutil::WriteBytes(target, kit::Pattern(70000));
+            MakeLink(c.Kind, target, Work("input.bin"));
+            OptEncWipeInput = true;
+            SetPassword("secret");
+            Seam->Calls.clear();
+            Seam->QueueBox(mrOk);
+            testutil::RunEncryptTask(k, Work("input.bin"), Work("o.kre"));
+            EXPECT_EQ(testutil::ReadBytes(target), kit::Pattern(70000));
+            EXPECT_TRUE(StillLinked(c.Kind, target, Work("input.bin")));
+            ExpectRefusal(c, Work("input.bin"));
+            EXPECT_EQ(LastLog(), "Encryption OK >> " + Work("input.bin"));
+
+            OptEncWipeInput = false;
+            testutil::TempDir into;
+            Decrypt(Work("o.kre"), into.Path());
+            EXPECT_EQ(testutil::ReadBytes(into / "input.bin"), kit::Pattern(70000));
+            std::filesystem::remove(Work("input.bin"));
+            std::filesystem::remove(Work("o.kre"));
+        }
+    }
+}
+
+TEST_F(WipeLinkedInput, TheDecryptTaskLeavesTheLinkedContainerAndKeepsItsOutput)
+{
+    const std::string target = Work("elsewhere/c.kre");
+    Encrypt(testutil::TOutputKind::Compressed, kit::Pattern(70000), Work("made.kre"));
+    const testutil::Bytes container = testutil::ReadBytes(Work("made.kre"));
+    for (const auto& c : LinkCases) {
+        SCOPED_TRACE(c.Name);
+        testutil::WriteBytes(target, container);
+        MakeLink(c.Kind, target, Work("c.kre"));
+        OptDecWipeInput = true;
+        Seam->Calls.clear();
+        Seam->QueueBox(mrOk);
+        testutil::TempDir into;
+        Decrypt(Work("c.kre"), into.Path());
+        EXPECT_EQ(testutil::ReadBytes(into / "input.bin"), kit::Pattern(70000));
+        EXPECT_EQ(testutil::ReadBytes(target), container);
+        EXPECT_TRUE(StillLinked(c.Kind, target, Work("c.kre")));
+        ExpectRefusal(c, Work("c.kre"));
+        EXPECT_EQ(LastLog(), "Decryption OK >> " + Work("c.kre"));
+        std::filesystem::remove(Work("c.kre"));
+    }
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -96,6 +100,43 @@ TEST_F(Settings, OnlyALanguageOfOneStartsInRomanianWithEverythingElseAtItsDefaul
     EXPECT_EQ(Main().edtCipherMode->ItemIndex(), 0);
     EXPECT_TRUE(TickedBoxes(Main()).empty());
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// Each open of the file, seen by the kernel (inotify(7)) while Run runs. The
+// closes are watched too: the kernel folds an event into an identical one
+// just before it, and an open always follows a close.
+int OpensDuring(const std::string& File, const std::function<void()>& Run)
+{
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || ::inotify_add_watch(fd, File.c_str(), IN_OPEN | IN_CLOSE) < 0)
+        return -1;
+    Run();
+    int opens = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            opens += (e->mask & IN_OPEN) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    ::close(fd);
+    return opens;
+}
+
+// The start reads the file once, not once a key: a large file (here lines
+// of other programs' sections before ours) costs one pass.
+TEST_F(Settings, TheFileIsReadOnceAtStartHoweverLarge)
+{
+    std::string ini;
+    for (int i = 0; i < 20000; ++i)
+        ini += "[Other" + std::to_string(i) + "]\nKey=" + std::to_string(i) + "\n; a note\n";
+    ini += "[Options]\nAlgorithm=3\nLanguage=1\n[Encoding]\nCompress=1\n";
+    WriteText(IniPath(), ini);
+    EXPECT_EQ(OpensDuring(IniPath(), [this] { StartProgram(); }), 1);
+    EXPECT_EQ(OptAlgorithm, 3);
+    EXPECT_EQ(OptLanguage, 1);
+    EXPECT_TRUE(OptCompress);
+    EXPECT_EQ(TickedBoxes(Main()), std::vector<TFlatCheckBox*>{Main().chkEncCompress});
 }
 
 TEST_F(Settings, GostAndFullBlockFeedbackAreChosenAndCopiedWithoutAListHandler)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@ TEST(IniFile, ReadsValuesAsNumbersAndFlags)
     const std::string f = dir / "Kravelo.ini";
     WriteText(f,
               "; settings\r\n"
+              "Orphan=1\r\n"
               "[Encoding]\r\n"
               "Five=5\r\n"
               "Word=yes\r\n"
@@ -35,8 +37,10 @@ TEST(IniFile, ReadsValuesAsNumbersAndFlags)
               "  [ options ]  \r\n"
               ";Algorithm=9\r\n"
               "ALGORITHM=3\r\n"
-              "Algorithm=4\r\n");
-    const TIniFile ini(f);
+              "Algorithm=4\r\n"
+              "[encoding]\r\n"
+              "Five=6\r\n"
+              "Late=9\r\n");
     struct Case {
         const char* Section;
         const char* Key;
@@ -49,21 +53,37 @@ TEST(IniFile, ReadsValuesAsNumbersAndFlags)
         {"Encoding", "Mixed", -99},    {"Encoding", "NoEquals", -99}, {"Encoding", "Missing", -99},
         {"Options", "Algorithm", 3},   // names without regard to case; the first key counts
         {"ENCODING", "five", 5},       {"Decoding", "Five", -99},
+        {"Encoding", "Late", 9},       // a section again goes on with it
+        {"Encoding", "Orphan", -99},   {"", "Orphan", -99},           // before any section
     };
-    for (const auto& c : ints)
-        EXPECT_EQ(ini.ReadInteger(c.Section, c.Key, -99), c.Expected) << c.Section << "/" << c.Key;
+    // The reader of the file as it is and the extract read once keep the same rules.
+    for (const bool extract : {false, true}) {
+        SCOPED_TRACE(extract ? "extract" : "file");
+        const auto Reader = [extract, &ints](const std::string& F) -> std::unique_ptr<const TCustomIniFile> {
+            if (!extract)
+                return std::make_unique<TIniFile>(F);
+            std::vector<TIniExtract::TName> names{{"Options", "Language"}};
+            for (const auto& c : ints)
+                names.push_back({c.Section, c.Key});
+            return std::make_unique<TIniExtract>(F, names);
+        };
+        const auto reader = Reader(f);
+        const TCustomIniFile& ini = *reader;
+        for (const auto& c : ints)
+            EXPECT_EQ(ini.ReadInteger(c.Section, c.Key, -99), c.Expected) << c.Section << "/" << c.Key;
 
-    // Flags through the integer: any value but 0 ticks; a word gives the default.
-    EXPECT_TRUE(ini.ReadBool("Encoding", "Five", false));
-    EXPECT_FALSE(ini.ReadBool("Encoding", "Word", false));
-    EXPECT_TRUE(ini.ReadBool("Encoding", "Word", true));
-    EXPECT_FALSE(ini.ReadBool("Encoding", "Zero", true));
-    EXPECT_FALSE(ini.ReadBool("Encoding", "Missing", false));
-    EXPECT_EQ(ini.ReadString("Encoding", "Padded", ""), "7");
+        // Flags through the integer: any value but 0 ticks; a word gives the default.
+        EXPECT_TRUE(ini.ReadBool("Encoding", "Five", false));
+        EXPECT_FALSE(ini.ReadBool("Encoding", "Word", false));
+        EXPECT_TRUE(ini.ReadBool("Encoding", "Word", true));
+        EXPECT_FALSE(ini.ReadBool("Encoding", "Zero", true));
+        EXPECT_FALSE(ini.ReadBool("Encoding", "Missing", false));
+        EXPECT_EQ(ini.ReadString("Encoding", "Padded", ""), "7");
 
-    const TIniFile none(dir / "missing.ini");
-    EXPECT_EQ(none.ReadInteger("Options", "Language", 0), 0);
-    EXPECT_TRUE(none.ReadBool("Options", "Language", true));
+        const auto none = Reader(dir / "missing.ini");
+        EXPECT_EQ(none->ReadInteger("Options", "Language", 0), 0);
+        EXPECT_TRUE(none->ReadBool("Options", "Language", true));
+    }
 }
 
 TEST(IniFile, NewFileKeepsFirstWrittenOrder)
@@ -129,6 +149,7 @@ TEST(IniFile, AByteOrderMarkDoesNotHideTheFirstSection)
     WriteText(f, "\xEF\xBB\xBF[Options]\r\nLanguage=1\r\n");
     TIniFile ini(f);
     EXPECT_EQ(ini.ReadInteger("Options", "Language", 0), 1);
+    EXPECT_EQ(TIniExtract(f, {{"Options", "Language"}}).ReadInteger("Options", "Language", 0), 1);
     ini.WriteInteger("Options", "Language", 0);  // the key found, not added again
     EXPECT_EQ(ReadText(f), "[Options]\r\nLanguage=0\r\n");
 }
@@ -159,4 +180,23 @@ TEST(IniFile, InPlaceRewriteOnAFullDiskKeepsTheOldFile)
     EXPECT_EQ(ReadText(f), "[A]\n");
     ASSERT_TRUE(RewriteFileInPlace(f, std::string(5000, 'y')));
     EXPECT_EQ(ReadText(f), std::string(5000, 'y'));
+}
+
+TEST(IniExtract, ReadsTheFileOnceWhenMadeAndOnlyTheNamesGiven)
+{
+    TempDir dir;
+    const std::string f = dir / "Kravelo.ini";
+    WriteText(f, "[Options]\nLanguage=1\nShowHint=1\n");
+    const TIniExtract extract(f, {{"Options", "Language"}});
+    WriteText(f, "[Options]\nLanguage=0\nShowHint=1\n");
+    EXPECT_EQ(extract.ReadInteger("Options", "Language", 0), 1);
+    ::unlink(f.c_str());
+    EXPECT_EQ(extract.ReadInteger("options", "LANGUAGE", 0), 1);
+    EXPECT_EQ(extract.ReadInteger("Options", "ShowHint", 0), 0);  // not asked for
+
+    // Blank section names are names too.
+    WriteText(f, "[ ]\nA=1\n[B]\nA=2\n");
+    const TIniExtract blank(f, {{"", "A"}, {"b", "a"}});
+    EXPECT_EQ(blank.ReadInteger("", "A", 0), 1);
+    EXPECT_EQ(blank.ReadInteger("B", "A", 0), 2);
 }
