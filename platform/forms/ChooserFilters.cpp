@@ -31,7 +31,6 @@ TGtk Lookup()
             break;
     if (!lib)
         return g;
-    Find(lib, g.IdleAdd, "g_idle_add");
     Find(lib, g.TimeoutAdd, "g_timeout_add");
     Find(lib, g.SourceRemove, "g_source_remove");
     Find(lib, g.ListToplevels, "gtk_window_list_toplevels");
@@ -51,7 +50,7 @@ TGtk Lookup()
     Find(lib, g.FilterFilter, "gtk_file_filter_filter");
     void (*response)(void*, int) = nullptr;
     Find(lib, response, "gtk_dialog_response");
-    const bool all = g.IdleAdd && g.TimeoutAdd && g.SourceRemove && g.ListToplevels && g.ListFree && g.SListFree && g.ChooserType &&
+    const bool all = g.TimeoutAdd && g.SourceRemove && g.ListToplevels && g.ListFree && g.SListFree && g.ChooserType &&
                      g.IsA && g.ListFilters && g.AddFilter && g.RemoveFilter && g.SetFilter && g.GetFilter &&
                      g.FilterNew && g.FilterSetName && g.FilterGetName && g.FilterAddCustom && g.FilterFilter;
     if (all)
@@ -87,6 +86,7 @@ void* ShownChooser()
 namespace {
 
 constexpr double FltkPoll = 0.05;  // seconds between looks for FLTK's chooser
+constexpr unsigned GtkPoll = 10;   // milliseconds between looks for the GTK one
 
 // A GTK custom filter: the display name against the pattern.
 int GtkMatch(const gtkcalls::TFilterInfo* Info, void* Pattern)
@@ -152,7 +152,7 @@ TChooserFilters::TChooserFilters(std::vector<TChooserFilter> Filters, int Index)
     Fl::add_timeout(0.0, FltkCheck, this);
     const gtkcalls::TGtk& g = gtkcalls::Gtk();
     if (g.Loaded())
-        FGtkSource = g.IdleAdd(GtkCheck, this);
+        FGtkSource = g.TimeoutAdd(GtkPoll, GtkCheck, this);
 }
 
 TChooserFilters::~TChooserFilters()

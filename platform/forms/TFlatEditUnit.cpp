@@ -342,7 +342,8 @@ bool TFlatEdit::Paint()
 // own placing measures its bullets).
 int TFlatEdit::PreHandle(int Event)
 {
-    if (!FPasswordChar || Fl::event_button() != FL_LEFT_MOUSE)
+    const bool mouse = Event == FL_PUSH || Event == FL_DRAG || Event == FL_RELEASE;
+    if (!FPasswordChar || !mouse || Fl::event_button() != FL_LEFT_MOUSE)
         return -1;
     Fl_Input* in = InputOf(this);
     switch (Event) {

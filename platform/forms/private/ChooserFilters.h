@@ -51,7 +51,6 @@ constexpr int ResponseCancel = -6;               // GTK_RESPONSE_CANCEL
 using TFilterFunc = int (*)(const TFilterInfo*, void*);
 using TDestroy = void (*)(void*);
 struct TGtk {
-    unsigned (*IdleAdd)(int (*)(void*), void*) = nullptr;
     unsigned (*TimeoutAdd)(unsigned, int (*)(void*), void*) = nullptr;  // milliseconds
     int (*SourceRemove)(unsigned) = nullptr;
     TList* (*ListToplevels)() = nullptr;
