@@ -1,5 +1,6 @@
 #include "FormsInteraction.h"
 
+#include "ChooserFilters.h"
 #include "ControlWidget.h"
 #include "FlatUtilitys.h"
 #include "Forms.h"
@@ -77,6 +78,60 @@ std::string CurrentFolder()
 
 bool HasIcon(TBoxKind Kind) { return Kind != TBoxKind::Plain; }
 
+// The length of the UTF-8 sequence that starts with Lead (a stray byte
+// counts as one).
+std::size_t SequenceLength(unsigned char Lead)
+{
+    if (Lead >= 0xF0)
+        return 4;
+    if (Lead >= 0xE0)
+        return 3;
+    if (Lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
+// A word wider than Width (a long path, most often) cannot wrap at a space:
+// it is broken into lines that fit, after a '/' where one is near the end
+// of a line, else between characters.
+std::string BreakLongWord(const std::string& Word, const TFont& Font, int Width)
+{
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < Word.size()) {
+        const std::size_t n = std::min(SequenceLength(static_cast<unsigned char>(Word[at])), Word.size() - at);
+        const std::string ch = Word.substr(at, n);
+        if (!line.empty() && MeasureCaption(line + ch, Font, 0, false).cx > Width) {
+            const std::size_t slash = line.find_last_of('/');
+            const std::size_t cut = slash != std::string::npos && slash + 1 < line.size() && slash >= line.size() / 2
+                                        ? slash + 1
+                                        : line.size();
+            out.append(line, 0, cut).push_back('\n');
+            line.erase(0, cut);
+        }
+        line += ch;
+        at += n;
+    }
+    return out + line;
+}
+
+// The text with every word that is wider than Width broken into lines.
+std::string BreakLongWords(const std::string& Text, const TFont& Font, int Width)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start <= Text.size()) {
+        const std::size_t end = std::min(Text.find_first_of(" \n", start), Text.size());
+        const std::string word = Text.substr(start, end - start);
+        out += MeasureCaption(word, Font, 0, false).cx > Width ? BreakLongWord(word, Font, Width) : word;
+        if (end == Text.size())
+            break;
+        out += Text[end];
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string CasePattern(const std::string& Pattern)
 {
     if (Pattern == "*.*" || Pattern == "*")
@@ -140,20 +195,26 @@ void InstallWindowedInteraction()
         Application->AdoptInteraction(std::make_unique<TFormsInteraction>());
 }
 
+namespace {
+std::vector<TChooserFilter> ChooserFilters(const std::string& Filter)
+{
+    std::vector<TChooserFilter> out;
+    if (Filter.empty())
+        return out;
+    const std::vector<std::string> parts = Split(Filter, '|');
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+        out.push_back({parts[i], JoinPatterns(Split(parts[i + 1], ';'))});
+    return out;
+}
+}  // namespace
+
 std::string FltkFilter(const std::string& Filter)
 {
-    if (Filter.empty())
-        return {};
-    const std::vector<std::string> parts = Split(Filter, '|');
     std::string out;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::vector<std::string> patterns = Split(parts[i + 1], ';');
-        const std::string pattern = JoinPatterns(patterns);
+    for (const TChooserFilter& f : ChooserFilters(Filter)) {
         if (!out.empty())
             out += '\n';
-        out += parts[i];
-        out += '\t';
-        out += pattern;
+        out += f.Name + '\t' + f.Pattern;
     }
     return out;
 }
@@ -170,9 +231,13 @@ int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const
 
     const bool icon = HasIcon(Kind);
     const int textLeft = icon ? TextLeftWithIcon : TextLeftPlain;
-    TSize ts = MeasureCaption(Text, form->Font(), 0, false);
-    if (ts.cx > WrapWidth)
-        ts = MeasureCaption(Text, form->Font(), WrapWidth, false);
+    const std::string text = BreakLongWords(Text, form->Font(), WrapWidth);
+    TSize ts = MeasureCaption(text, form->Font(), 0, false);
+    // A text wider than a line wraps, and keeps wrapping at the width of its
+    // widest line (which is below the wrap width).
+    const bool wrap = ts.cx > WrapWidth;
+    if (wrap)
+        ts = MeasureCaption(text, form->Font(), WrapWidth, false);
     const int count = static_cast<int>(buttons.size());
     const int rowWidth = count * ButtonWidth + (count - 1) * ButtonGap;
     const int bodyHeight = std::max(icon ? IconSize : 0, ts.cy);
@@ -189,10 +254,10 @@ int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const
     auto* label = new TLabel(form.get());
     label->SetParent(form.get());
     label->SetShowAccelChar(false);
-    label->SetWordWrap(ts.cx >= WrapWidth);
+    label->SetWordWrap(wrap);
     label->SetAutoSize(false);
     label->SetBounds(textLeft, BoxMargin + (bodyHeight - ts.cy) / 2, ts.cx + LabelSlack, ts.cy);
-    label->SetCaption(Text);
+    label->SetCaption(text);
 
     static const int results[] = {mrYes, mrNo, mrCancel};
     int x = (form->ClientWidth() - rowWidth) / 2;
@@ -235,6 +300,7 @@ bool TFormsInteraction::ChooseFile(const TFileDialogRequest& Request, std::strin
     if (!Request.FileName.empty())
         chooser.preset_file(Request.FileName.c_str());
     chooser.options(0);  // no overwrite question: the callers ask
+    const TChooserFilters shown(ChooserFilters(Request.Filter), Request.FilterIndex - 1);
     if (chooser.show() != 0 || !chooser.filename() || !*chooser.filename())
         return false;
     FileName = chooser.filename();

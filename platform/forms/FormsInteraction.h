@@ -32,5 +32,6 @@ void InstallWindowedInteraction();
 
 // The class library's filter ("Text files (*.txt)|*.TXT|...") as FLTK's
 // ("Text files (*.txt)\t*.[Tt][Xx][Tt]\n..."): Windows patterns ignore case
-// and "*.*" matches every name.
+// and "*.*" matches every name. The chooser then shows each name as it
+// stands, with these entries only.
 std::string FltkFilter(const std::string& Filter);

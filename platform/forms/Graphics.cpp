@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -222,7 +223,17 @@ Fl_Color ToFl(TColor Color)
 
 
 Fl_Font Face(const TFont& Font) { return Slot(FamilyOf(Font.Name()), Font.Style()); }
-int PixelSize(const TFont& Font) { return Font.Height() > 0 ? Font.Height() : 11; }
+
+// DejaVu Serif Condensed sets a line about an eighth wider than the classic
+// serif faces the designs were measured with: a serif text takes a size an
+// eighth smaller, so that it keeps its line breaks and fits its box.
+int PixelSize(const TFont& Font)
+{
+    const int height = Font.Height() > 0 ? Font.Height() : 11;
+    if (FamilyOf(Font.Name()) != Serif)
+        return height;
+    return std::max(1, (height * 8 + 4) / 9);
+}
 
 void UseFont(const TFont& Font) { fl_font(Face(Font), PixelSize(Font)); }
 

@@ -61,7 +61,8 @@ constexpr TFontStyles fsUnderline = 4u;
 // negative Height; a negative value given here counts the same); Size is in
 // points at 96 pixels per inch. The face is the nearest installed one: sans
 // faces map to DejaVu Sans Condensed, whose widths match the classic 8-point
-// dialog font; serif faces to DejaVu Serif Condensed; fixed ones to DejaVu
+// dialog font; serif faces to DejaVu Serif Condensed, an eighth smaller to
+// set a line as wide as the classic serif faces do; fixed ones to DejaVu
 // Sans Mono.
 class TFont {
 public:

@@ -8,6 +8,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -237,6 +238,135 @@ void TFlatEdit::FocusChanged() { ApplyColors(); }
 void TFlatEdit::FontChanged()
 {
     flbridge::UseTextFont(InputOf(this), Font());
+}
+
+// FLTK's secret field draws a bullet of its own for every character: a
+// password field draws its mask character itself, from the count of
+// characters alone (the mask is no copy of the text). Placing, scrolling
+// and the cursor are those of FLTK's single-line input.
+namespace {
+struct TMaskMetrics {
+    int X, Y, W, H;   // the text area inside the box
+    int Height;       // of a line
+    double Char;      // width of the mask character
+};
+
+TMaskMetrics MaskMetrics(const Fl_Input* In, char Mask)
+{
+    const Fl_Boxtype b = In->box();
+    fl_font(In->textfont(), In->textsize());
+    return {In->x() + Fl::box_dx(b), In->y() + Fl::box_dy(b), In->w() - Fl::box_dw(b), In->h() - Fl::box_dh(b),
+            fl_height(), fl_width(&Mask, 1)};
+}
+
+// Characters (UTF-8 sequences) in the first Bytes bytes of Text.
+int CharsIn(const char* Text, int Bytes)
+{
+    int n = 0;
+    for (int i = 0; i < Bytes; ++i)
+        if ((static_cast<unsigned char>(Text[i]) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+}  // namespace
+
+int TFlatEdit::MaskColumn(int Position) const
+{
+    const Fl_Input* in = InputOf(this);
+    return CharsIn(in->value(), std::min(Position, in->size()));
+}
+
+// The text position under window column X of the masked text.
+int TFlatEdit::MaskPosition(int X) const
+{
+    const Fl_Input* in = InputOf(this);
+    const TMaskMetrics m = MaskMetrics(in, FPasswordChar);
+    const double left = m.X - FMaskScroll + 1;
+    const int column = std::max(0, static_cast<int>((X - left) / m.Char + 0.5));
+    const char* v = in->value();
+    int at = 0, seen = 0;
+    while (at < in->size() && seen < column) {
+        ++at;
+        while (at < in->size() && (static_cast<unsigned char>(v[at]) & 0xC0) == 0x80)
+            ++at;
+        ++seen;
+    }
+    return at;
+}
+
+bool TFlatEdit::Paint()
+{
+    if (!FPasswordChar)
+        return false;
+    Fl_Input* in = InputOf(this);
+    fl_draw_box(in->box(), in->x(), in->y(), in->w(), in->h(), in->color());
+    const TMaskMetrics m = MaskMetrics(in, FPasswordChar);
+    const bool focused = Fl::focus() == in;
+    const int count = MaskColumn(in->size());
+    const int cursor = static_cast<int>(MaskColumn(in->position()) * m.Char + 0.5);
+    const int threshold = m.Height / 2;
+    if (cursor > FMaskScroll + m.W - threshold)
+        FMaskScroll = std::min(cursor + threshold - m.W, static_cast<int>(count * m.Char) + 4 - m.W);
+    else if (cursor < FMaskScroll + threshold)
+        FMaskScroll = cursor - threshold;
+    FMaskScroll = std::max(FMaskScroll, 0);
+
+    fl_push_clip(m.X, m.Y, m.W, m.H);
+    const double left = m.X - FMaskScroll + 1;
+    const int top = m.Y + (m.H - m.Height) / 2;
+    const int baseline = top + m.Height - fl_descent();
+    const std::string mask(static_cast<std::size_t>(count), FPasswordChar);
+    const Fl_Color text = in->active_r() ? in->textcolor() : fl_inactive(in->textcolor());
+    fl_color(text);
+    fl_draw(mask.data(), count, static_cast<float>(left), static_cast<float>(baseline));
+    const int from = std::min(in->position(), in->mark()), to = std::max(in->position(), in->mark());
+    if ((focused || Fl::pushed() == in) && from < to) {
+        const int x1 = static_cast<int>(left + MaskColumn(from) * m.Char + 0.5);
+        const int x2 = static_cast<int>(left + MaskColumn(to) * m.Char + 0.5);
+        fl_color(in->selection_color());
+        fl_rectf(x1, top, x2 - x1, m.Height);
+        fl_push_clip(x1, top, x2 - x1, m.Height);
+        fl_color(fl_contrast(text, in->selection_color()));
+        fl_draw(mask.data(), count, static_cast<float>(left), static_cast<float>(baseline));
+        fl_pop_clip();
+    } else if (focused && !FReadOnly) {
+        fl_color(in->cursor_color());
+        fl_rectf(static_cast<int>(left + cursor + 0.5), top, 2, m.Height);
+    }
+    fl_pop_clip();
+    PaintOver();
+    return true;
+}
+
+// The mouse places the cursor among the mask characters as drawn (FLTK's
+// own placing measures its bullets).
+int TFlatEdit::PreHandle(int Event)
+{
+    const bool mouse = Event == FL_PUSH || Event == FL_DRAG || Event == FL_RELEASE;
+    if (!FPasswordChar || !mouse || Fl::event_button() != FL_LEFT_MOUSE)
+        return -1;
+    Fl_Input* in = InputOf(this);
+    switch (Event) {
+    case FL_PUSH: {
+        if (Fl::focus() != in)
+            in->take_focus();
+        const int at = MaskPosition(Fl::event_x());
+        if (Fl::event_clicks() > 0)
+            in->position(in->size(), 0);
+        else
+            in->position(at, Fl::event_state(FL_SHIFT) ? in->mark() : at);
+        in->redraw();
+        return 1;
+    }
+    case FL_DRAG:
+        in->position(MaskPosition(Fl::event_x()), in->mark());
+        in->redraw();
+        return 1;
+    case FL_RELEASE:
+        return 1;
+    default:
+        return -1;
+    }
 }
 
 void TFlatEdit::PaintOver()

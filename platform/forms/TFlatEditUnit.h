@@ -17,8 +17,7 @@ public:
 
     std::string Text() const;
     void SetText(const std::string& Value);
-    // Shows every character as this one ('\0': the text itself). FLTK's
-    // secret field draws its own mask character, whatever the one chosen.
+    // Shows every character as this one ('\0': the text itself).
     char PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char Value);
     bool ReadOnly() const { return FReadOnly; }
@@ -44,7 +43,9 @@ public:
     // Cut to MaxLength, as typing would be.
     void TypeText(const std::string& Text) override;
     void FocusChanged() override;
+    bool Paint() override;
     void PaintOver() override;
+    int PreHandle(int Event) override;
 
 protected:
     void FontChanged() override;
@@ -57,7 +58,10 @@ private:
     char* FBuffer = nullptr;  // a password field's own buffer in FLTK,
     std::size_t FRoom = 0;    // which holds this many characters without moving
     void ApplyColors();
+    int MaskColumn(int Position) const;
+    int MaskPosition(int X) const;
     char FPasswordChar = 0;
+    int FMaskScroll = 0;  // pixels of the masked text scrolled out on the left
     bool FReadOnly = false;
     int FMaxLength = 0;
     TColor FColorFlat = clWindow;

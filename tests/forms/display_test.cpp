@@ -1,11 +1,14 @@
 // Tests that need an X display: the look (screenshots under the build
 // folder), real input through FLTK, the message loop and text measurement.
+#include "FlatUtilitys.h"
 #include "FormsInteraction.h"
 #include "FormsTest.h"
 #include "MainFormFixture.h"
 #include "MainStart.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Image_Surface.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -130,6 +134,143 @@ TEST_F(OnScreen, MessageBoxesOfTheRealSeam)
         });
         const int result = Interaction().MessageBox(s.kind, BoxTitle(s.kind, Application->Title()), s.text);
         EXPECT_EQ(result, s.expected) << s.name;
+    }
+}
+
+// A text longer than a line shows whole: the box's label holds every line
+// it draws, a word longer than a line (a path) is broken, not cut, and the
+// box stays on the screen.
+TEST_F(OnScreen, ALongMessageShowsEveryLine)
+{
+    const std::string deep = "/home/user/" + std::string(120, 'd') + "/archive-2004/" + std::string(160, 'r') + ".kre";
+    struct TCase {
+        const char* name;
+        std::string text;
+    };
+    const TCase cases[] = {
+        {"box-long-damaged",
+         "The file \"/home/user/Documents/report-2004.kre\" is damaged: chunk table size out of range or odd"},
+        {"box-long-compress", "Unable to compress \"/home/user/Documents/video-of-the-summer-2004.avi\": a compressed "
+                              "container holds at most 2147450880 bytes"},
+        {"box-long-path", "Unable to open \"" + deep + "\": No such file or directory"},
+    };
+    for (const TCase& c : cases) {
+        static const TCase* current;
+        static bool seen;
+        current = &c;
+        seen = false;
+        Fl::add_timeout(0.3, [](void*) {
+            Fl_Window* win = Fl::modal();
+            ASSERT_NE(win, nullptr);
+            auto* form = static_cast<TForm*>(win->user_data());
+            Screenshot(form, current->name);
+            for (int i = 0; i < form->ComponentCount(); ++i) {
+                auto* label = dynamic_cast<TLabel*>(form->Components(i));
+                if (!label)
+                    continue;
+                seen = true;
+                // What the label draws, measured as it draws it, fits it.
+                const TSize drawn = MeasureCaption(label->Caption(), label->Font(),
+                                                   label->WordWrap() ? label->Width() : 0, false);
+                const int line = MeasureCaption("0", label->Font(), 0, false).cy;
+                EXPECT_LE(drawn.cx, label->Width()) << current->name;
+                EXPECT_LE(drawn.cy, label->Height()) << current->name;
+                EXPECT_GE(drawn.cy, 2 * line) << current->name;
+                // Every character is there; only line breaks were added.
+                std::string shown = label->Caption();
+                std::erase(shown, '\n');
+                EXPECT_EQ(shown, current->text) << current->name;
+                EXPECT_LE(label->Left() + label->Width(), form->ClientWidth()) << current->name;
+                EXPECT_LE(label->Top() + label->Height(), form->ClientHeight()) << current->name;
+            }
+            EXPECT_LE(form->Width(), Fl::w()) << current->name;
+            FlKey(form, FL_Enter, "\r");
+        });
+        Interaction().MessageBox(TBoxKind::Error, "Error", c.text);
+        EXPECT_TRUE(seen) << c.name;
+    }
+}
+
+// The line under the second logo: its caption, in its font, fits its box
+// above the status line, in both languages.
+TEST_F(OnScreen, TheLogoCaptionFitsItsBox)
+{
+    TRealMain main;
+    main->Show();
+    for (const char* language : {"en", "ro"}) {
+        main->edtLanguage->SetItemIndex(language[0] == 'r' ? 1 : 0);
+        main->edtLanguage->Change();
+        FlClick(main.get(), Center(main->btnAbout, false), Center(main->btnAbout, true));
+        EXPECT_TRUE(LooksDrawn(Screenshot(main.get(), std::string("label6-about-") + language)));
+        const TLabel* label = main->Label6;
+        EXPECT_EQ(label->Width(), 89);
+        EXPECT_EQ(label->Height(), 25);
+        const TSize text = MeasureCaption(label->Caption(), label->Font(), label->Width(), false);
+        EXPECT_LE(text.cx, label->Width()) << language;
+        EXPECT_LE(text.cy, label->Height()) << language;
+        // The text is drawn from the top: nothing else covers those rows.
+        const TRect drawn{label->Left(), label->Top(), label->Left() + label->Width(), label->Top() + text.cy};
+        for (const TControl* other : {static_cast<const TControl*>(main->Bevel16), static_cast<const TControl*>(main->Image1),
+                                      static_cast<const TControl*>(main->DownBar)}) {
+            const bool apart = other->Left() >= drawn.Right || other->Left() + other->Width() <= drawn.Left ||
+                               other->Top() >= drawn.Bottom || other->Top() + other->Height() <= drawn.Top;
+            EXPECT_TRUE(apart) << language << ": the control at " << other->Left() << "," << other->Top();
+        }
+    }
+}
+
+namespace {
+// The pixels of a control as it draws itself now.
+std::vector<unsigned char> Pixels(TControl* C)
+{
+    Settle(0.1);
+    Fl_Widget* w = C->Widget();
+    Fl_Image_Surface surface(w->w(), w->h());
+    surface.set_current();
+    surface.draw(w);
+    std::unique_ptr<Fl_RGB_Image> image(surface.image());
+    Fl_Display_Device::display_device()->set_current();
+    const auto* px = reinterpret_cast<const unsigned char*>(image->data()[0]);
+    return {px, px + static_cast<std::size_t>(image->w()) * image->h() * image->d()};
+}
+}  // namespace
+
+// A password field shows a '*' for every character typed: it draws as a
+// plain field of the same place holding as many '*'.
+TEST_F(OnScreen, PasswordFieldsShowAStarForEveryCharacter)
+{
+    TRealMain main;
+    main->Show();
+    auto query = std::make_unique<TPasswordQueryForm>("Confirm", "Please reenter your password : ", "");
+    query->Show();
+    const struct {
+        TFlatEdit* edit;
+        const char* name;
+    } fields[] = {{main->edtPassword, "password-main"}, {query->edtValue, "password-query-typed"}};
+    for (const auto& f : fields) {
+        TFlatEdit* edit = f.edit;
+        TForm* form = edit->ParentForm();
+        edit->SetFocus();
+        Settle(0.1);
+        for (const char* key : {"p", "4", "s", "\xC8\x99"})  // a two-byte character is one star too
+            FlKey(form, key[0] == '\xC8' ? 0 : key[0], key);
+        ASSERT_EQ(edit->Text(), "p4s\xC8\x99");
+        auto* plain = new TFlatEdit(form);
+        plain->SetParent(edit->Parent());
+        plain->SetBounds(edit->Left(), edit->Top(), edit->Width(), edit->Height());
+        plain->Font() = edit->Font();
+        plain->SetColorFlat(edit->ColorFlat());
+        plain->SetColorBorder(edit->ColorBorder());
+        plain->SetText("****");
+        plain->SetVisible(false);
+        Fl::focus(nullptr);
+        const std::vector<unsigned char> masked = Pixels(edit);
+        EXPECT_TRUE(LooksDrawn(Screenshot(form, f.name)));
+        edit->SetVisible(false);
+        plain->SetVisible(true);
+        EXPECT_TRUE(Pixels(plain) == masked) << f.name << " does not draw as a field of stars";
+        edit->SetVisible(true);
+        delete plain;
     }
 }
 

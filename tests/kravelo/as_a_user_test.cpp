@@ -371,4 +371,52 @@ TEST_F(AsAUser, AWipeLeavesALinkedInputAndItsTargetAlone)
     ExitWhenIdle();
 }
 
+// A damaged container's box shows its whole text: the two lines it takes,
+// not the first one only.
+TEST_F(AsAUser, TheBoxOfADamagedContainerShowsEveryLine)
+{
+    const std::string damaged = Files / "in/table_odd.kre";
+    fs::copy_file(fs::path(KR_TEST_DATA) / "containers/table_odd.kre", damaged);
+    Click(DecryptPage);
+    ChooseFile(InputBrowse, "Open", damaged);
+    ChooseFile(OutputBrowse, "Please select output path...", Files / "restore");
+    TypePassword("secret");
+    Click(StartButton);
+    const TWindowId box = App->WaitForWindow("Error");
+    App->Screenshot("as-a-user-damaged-box", box);
+    const driver::TPixels shot = App->Grab(box);
+    // The text beside the icon, above the button.
+    constexpr int TextLeft = 60, ButtonRow = 12 + 23 + 6;
+    EXPECT_EQ(shot.Part(TextLeft, 0, shot.Width - TextLeft, shot.Height - ButtonRow).TextLines(), 2);
+    App->Key(box, "Return");
+    App->WaitForWindowGone(box);
+    ExitWhenIdle();
+}
+
+// The password shows a '*' for every character: the field looks as a plain
+// field holding as many '*' does.
+TEST_F(AsAUser, ThePasswordShowsAStarForEveryCharacter)
+{
+    // The text areas of the password field and of the output field
+    // (window coordinates), as far as a few characters reach.
+    constexpr int TextWidth = 60;
+    constexpr TPoint Password{122, 346}, Output{122, 182}, OutputEdit{300, 189};
+    constexpr int PasswordHeight = 17, OutputHeight = 15;
+    Click(EncryptPage);
+    TypePassword("p4s!");
+    Click(OutputEdit);
+    App->Type(Main, "****");
+    App->WaitUntil("the typing shown", [&] {
+        return App->Grab(Main).Part(Output.X, Output.Y, TextWidth, OutputHeight).Ink().Width > 0;
+    });
+    const driver::TPixels typed = App->Grab(Main).Part(Password.X, Password.Y, TextWidth, PasswordHeight).Ink();
+    App->Screenshot("as-a-user-password", Main);
+    Click(PasswordEdit);  // the output field loses the focus, and its colour with it
+    driver::TPixels stars;
+    App->WaitUntil("the output field drawn without the focus", [&] {
+        stars = App->Grab(Main).Part(Output.X, Output.Y, TextWidth, OutputHeight).Ink();
+        return stars == typed;
+    }, 3);
+}
+
 }  // namespace

@@ -560,9 +560,16 @@ std::string TProgramDriver::Screenshot(const std::string& NameOrPath, TWindowId 
         std::filesystem::create_directories(FOptions.ScreenshotDir, ec);
         path = FOptions.ScreenshotDir + "/" + NameOrPath + ".png";
     }
+    const TPixels p = Grab(Of);
+    return !p.Rgb.empty() && WritePng(path, p.Width, p.Height, p.Rgb.data()) ? path : std::string();
+}
+
+TPixels TProgramDriver::Grab(TWindowId Of)
+{
+    TPixels out;
     ::Display* d = XOpenDisplay(FDisplay.c_str());
     if (!d)
-        return {};
+        return out;
     const Window root = DefaultRootWindow(d);
     XWindowAttributes a{};
     XGetWindowAttributes(d, root, &a);
@@ -580,9 +587,10 @@ std::string TProgramDriver::Screenshot(const std::string& NameOrPath, TWindowId 
                         ? nullptr
                         : XGetImage(d, root, left, top, static_cast<unsigned>(a.width),
                                     static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    bool ok = false;
     if (image) {
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * 3);
+        out.Width = a.width;
+        out.Height = a.height;
+        out.Rgb.resize(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * 3);
         auto shift = [](unsigned long m) {
             int s = 0;
             while (m && !(m & 1)) {
@@ -596,15 +604,61 @@ std::string TProgramDriver::Screenshot(const std::string& NameOrPath, TWindowId 
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
                 const unsigned long p = XGetPixel(image, x, y);
-                rgb[k++] = static_cast<unsigned char>((p & image->red_mask) >> rs);
-                rgb[k++] = static_cast<unsigned char>((p & image->green_mask) >> gs);
-                rgb[k++] = static_cast<unsigned char>((p & image->blue_mask) >> bs);
+                out.Rgb[k++] = static_cast<unsigned char>((p & image->red_mask) >> rs);
+                out.Rgb[k++] = static_cast<unsigned char>((p & image->green_mask) >> gs);
+                out.Rgb[k++] = static_cast<unsigned char>((p & image->blue_mask) >> bs);
             }
         XDestroyImage(image);
-        ok = WritePng(path, a.width, a.height, rgb.data());
     }
     XCloseDisplay(d);
-    return ok ? path : std::string();
+    return out;
+}
+
+namespace {
+// Dark enough to be text on a light face.
+bool Dark(const unsigned char* Px) { return Px[0] + Px[1] + Px[2] < 3 * 110; }
+}  // namespace
+
+TPixels TPixels::Part(int X, int Y, int W, int H) const
+{
+    TPixels out;
+    const int x0 = std::clamp(X, 0, Width), y0 = std::clamp(Y, 0, Height);
+    out.Width = std::clamp(X + W, 0, Width) - x0;
+    out.Height = std::clamp(Y + H, 0, Height) - y0;
+    for (int y = y0; y < y0 + out.Height; ++y) {
+        const auto row = Rgb.begin() + (static_cast<std::ptrdiff_t>(y) * Width + x0) * 3;
+        out.Rgb.insert(out.Rgb.end(), row, row + static_cast<std::ptrdiff_t>(out.Width) * 3);
+    }
+    return out;
+}
+
+TPixels TPixels::Ink() const
+{
+    int left = Width, right = -1, top = Height, bottom = -1;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            if (Dark(&Rgb[(static_cast<std::size_t>(y) * Width + x) * 3])) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? TPixels{} : Part(left, top, right - left + 1, bottom - top + 1);
+}
+
+int TPixels::TextLines() const
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < Height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < Width && !ink; ++x)
+            ink = Dark(&Rgb[(static_cast<std::size_t>(y) * Width + x) * 3]);
+        if (ink && !inLine)
+            ++lines;
+        inLine = ink;
+    }
+    return lines;
 }
 
 namespace {

@@ -76,6 +76,20 @@ struct TWindowGeometry {
     int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
+// Pixels read from the screen: 3 bytes a pixel, rows top down.
+struct TPixels {
+    int Width = 0, Height = 0;
+    std::vector<unsigned char> Rgb;
+    // The part at X, Y (W x H, clipped to the pixels).
+    TPixels Part(int X, int Y, int W, int H) const;
+    // The part that holds every dark pixel (text, on the light faces of the
+    // windows): empty when there is none.
+    TPixels Ink() const;
+    // Runs of rows with dark pixels: the lines of text in the pixels.
+    int TextLines() const;
+    bool operator==(const TPixels&) const = default;
+};
+
 class TProgramDriver {
 public:
     explicit TProgramDriver(std::string Name, TDriverOptions Options = {});
@@ -136,6 +150,8 @@ public:
     // under the screenshot folder (or at Path when it ends in ".png");
     // returns the path, empty when it failed.
     std::string Screenshot(const std::string& NameOrPath, TWindowId Of = 0);
+    // The same pixels, to look at (empty when they could not be read).
+    TPixels Grab(TWindowId Of = 0);
 
 private:
     struct TToolResult {
