@@ -9,6 +9,7 @@
 #include "ShlObj.h"
 #include "WinApi.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -74,14 +75,16 @@ bool NotAContainer(TContainerFault F)
            F == TContainerFault::BadSignature;
 }
 
-// The message of a data path that failed, with the cause it came back with
-// (the plain path's writes run on a thread of their own: errno here is not theirs).
-std::string DataFailureText(const TDataOutcome& R)
+// The message of a data path that failed, naming the file and the cause it
+// came back with (the plain path's writes run on a thread of their own: errno
+// here is not theirs).
+std::string DataFailureText(const TDataOutcome& R, const std::string& Input, const std::string& Output)
 {
-    const char* text = R.Result == TDataResult::ShortRead    ? MsgCannotRead
-                       : R.Result == TDataResult::ShortWrite ? MsgCannotWrite
-                                                             : MsgDamaged;
-    return R.Error != 0 ? std::string(text) + ": " + std::strerror(R.Error) : text;
+    if (R.Result != TDataResult::ShortRead && R.Result != TDataResult::ShortWrite)
+        return MsgDamaged;
+    const bool reading = R.Result == TDataResult::ShortRead;
+    const std::string text = std::string(reading ? MsgCannotRead : MsgCannotWrite) + " \"" + (reading ? Input : Output) + "\"";
+    return R.Error != 0 ? text + ": " + std::strerror(R.Error) : text;
 }
 
 }  // namespace
@@ -341,12 +344,13 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
     if (!moved.Ok()) {
         SetBusy(false);
         out->Discard();
-        ErrorBox(DataFailureText(moved));
+        ErrorBox(DataFailureText(moved, InputPath, output));
         return;
     }
     if (!out->Commit()) {
+        const int err = errno;
         SetBusy(false);
-        ErrorBox(MsgCannotWrite);
+        ErrorBox(std::string(MsgCannotWrite) + " \"" + output + "\": " + std::strerror(err));
         return;
     }
     out.reset();

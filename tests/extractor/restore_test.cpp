@@ -337,7 +337,9 @@ TEST_F(ExtractorFixture, AFullDiskRemovesThePartialOutputAndSaysWhy)
             Decrypt();
             ::setrlimit(RLIMIT_FSIZE, &old);
             std::signal(SIGXFSZ, oldSignal);
-            EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write output file: File too large"}) << compress << " " << size;
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write output file \"" + (Folder / "report.txt") +
+                                                            "\": File too large"})
+                << compress << " " << size;
             EXPECT_TRUE(OtherFiles().empty()) << compress;
             ExpectIdle();
             Seam->Calls.clear();
