@@ -3,6 +3,7 @@
 // written; a link at the name is an existing file, replaced itself after the
 // question; a pipe or a device there is refused before it, naming the file.
 #include "ExtractorFixture.h"
+#include "KeptAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -45,26 +46,16 @@ mode_t TypeOf(const std::string& Path)
 
 TEST_F(ExtractorFixture, AReplacedFileKeepsItsOwnerAndPermissions)
 {
-    const bool root = ::geteuid() == 0;
     const mode_t old = ::umask(022);
     for (const kit::Bytes& program : BothKinds()) {
         StartOn(program);
         const std::string out = Folder / "report.txt";
         WriteText(out, Mine);
-        ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
-        if (root) {  // someone else's file, which a privileged process may keep so
-            ASSERT_EQ(::chown(out.c_str(), 4321, 4322), 0);
-        }
+        testutil::MakePrivateOfAnother(out);
         Seam->QueueBox(mrYes);
         Decrypt();
         EXPECT_EQ(ReadText(out), Text(kit::Pattern(70000)));
-        struct stat st {};
-        ASSERT_EQ(::stat(out.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
-        if (root) {
-            EXPECT_EQ(st.st_uid, 4321u);
-            EXPECT_EQ(st.st_gid, 4322u);
-        }
+        testutil::ExpectPrivateOfAnother(out);
         EXPECT_TRUE(Seam->AllAnswersUsed());
         ExpectIdle();
         std::filesystem::remove(out);

@@ -3,6 +3,7 @@
 // killed task leaves nothing; the replaced file's owner and permissions
 // afterwards; any name the file system takes; a link at the name replaced
 // itself after the question; a pipe or a device there refused before it.
+#include "KeptAttributes.h"
 #include "OpenOutputs.h"
 #include "SelfChild.h"
 #include "TaskKit.h"
@@ -76,27 +77,17 @@ protected:
 
 TEST_F(TaskOutputs, AReplacedOutputKeepsItsOwnerAndPermissions)
 {
-    const bool root = ::geteuid() == 0;
     const mode_t old = ::umask(022);
     for (const TTaskOfKind& t : EveryTask) {
         SCOPED_TRACE(NameOf(t));
         TempDir into;
         const std::string out = OutputOf(t, into);
         WriteText(out, Older);
-        ASSERT_EQ(::chmod(out.c_str(), 0600), 0);
-        if (root) {  // someone else's file, which a privileged process may keep so
-            ASSERT_EQ(::chown(out.c_str(), 4321, 4322), 0);
-        }
+        testutil::MakePrivateOfAnother(out);
         Seam->QueueBox(mrYes);
         Run(t, kit::Pattern(5000), out, into);
         EXPECT_EQ(LastLog(), OkLine(t));
-        struct stat st {};
-        ASSERT_EQ(::stat(out.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
-        if (root) {
-            EXPECT_EQ(st.st_uid, 4321u);
-            EXPECT_EQ(st.st_gid, 4322u);
-        }
+        testutil::ExpectPrivateOfAnother(out);
         EXPECT_TRUE(Seam->AllAnswersUsed());
         std::filesystem::remove(out);
     }

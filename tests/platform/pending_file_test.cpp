@@ -3,6 +3,7 @@
 // written, a file for the user alone with a short name or none; once it
 // replaces a file, that file's owner and permissions, as the settings save
 // keeps them too.
+#include "KeptAttributes.h"
 #include "OpenOutputs.h"
 #include "PendingFile.h"
 #include "TempDir.h"
@@ -125,26 +126,16 @@ TEST(PendingFile, WhileWrittenItIsTheUsersAloneUnderAShortNameOrNone)
 
 TEST(PendingFile, AReplacedFileKeepsItsPermissionsAndOwner)
 {
-    const bool root = ::geteuid() == 0;
     const mode_t old = ::umask(022);
     for (const TWriter& w : Writers)
         for (mode_t mode : {0600u, 0640u, 0604u, 0755u, 0666u}) {
             SCOPED_TRACE(std::string(w.Name) + " " + std::to_string(mode));
             TempDir d;
             WriteText(d / "report.txt", "older");
-            ASSERT_EQ(::chmod((d / "report.txt").c_str(), mode), 0);
-            if (root) {  // someone else's file, which a privileged process may keep so
-                ASSERT_EQ(::chown((d / "report.txt").c_str(), 4321, 4322), 0);
-            }
+            testutil::MakePrivateOfAnother(d / "report.txt", mode);
             ASSERT_TRUE(w.Write(d / "report.txt", "newer"));
             EXPECT_EQ(ReadText(d / "report.txt"), "newer");
-            struct stat st {};
-            ASSERT_EQ(::stat((d / "report.txt").c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, mode);
-            if (root) {
-                EXPECT_EQ(st.st_uid, 4321u);
-                EXPECT_EQ(st.st_gid, 4322u);
-            }
+            testutil::ExpectPrivateOfAnother(d / "report.txt", mode);
             EXPECT_EQ(NamesIn(d), std::vector<std::string>{"report.txt"});
         }
     ::umask(old);
