@@ -220,10 +220,13 @@ TEST_F(OnScreen, TheLogoCaptionFitsItsBox)
 }
 
 namespace {
-// The pixels of a control as it draws itself now.
+// The pixels of a control as it draws itself now, without the focus: a
+// window's activation that comes in late (a loaded machine) hands the focus
+// back to its first field, whose cursor would then differ.
 std::vector<unsigned char> Pixels(TControl* C)
 {
     Settle(0.1);
+    Fl::focus(nullptr);
     Fl_Widget* w = C->Widget();
     Fl_Image_Surface surface(w->w(), w->h());
     surface.set_current();
