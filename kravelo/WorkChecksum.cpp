@@ -141,6 +141,16 @@ bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()
         File, ThreePasses, [&Sync](std::int64_t, std::int64_t) { return Sync(); }, Sync, EachBlock);
 }
 
+bool OverwriteFile(TFileStream& File)
+{
+    const int fd = File.Handle();
+    File.Seek(0, TSeekOrigin::soBeginning);
+    return OverwriteBlocks(
+        File, OptSecureWipe,
+        [fd](std::int64_t Offset, std::int64_t Count) { return kr::FlushFileRange(fd, Offset, Count); },
+        [fd] { return FlushFileBuffers(static_cast<HANDLE>(fd)) != 0; }, [] { ProcessMessages(); });
+}
+
 namespace {
 
 // Why a file was not overwritten, for the error box.
@@ -173,11 +183,7 @@ void WipeFile(const std::string& Path)
     bool done = false;
     std::string cause;
     if (file) {
-        const int fd = file->Handle();
-        done = OverwriteBlocks(
-            *file, OptSecureWipe,
-            [fd](std::int64_t Offset, std::int64_t Count) { return kr::FlushFileRange(fd, Offset, Count); },
-            [fd] { return FlushFileBuffers(static_cast<HANDLE>(fd)) != 0; }, [] { ProcessMessages(); });
+        done = OverwriteFile(*file);
         if (!done)
             cause = std::strerror(errno);
         file.reset();

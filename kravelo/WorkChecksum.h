@@ -30,6 +30,12 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc);
 // left as it was under its own name, and an error box names it and says why.
 void WipeFile(const std::string& Path);
 
+// The overwriting of WipeFile, with the passes OptSecureWipe asks for, of
+// the file open at File, from its start: each span's passes reach the
+// device in turn, and the messages are processed after each block. False,
+// errno set, when a read, a write or a flush fails.
+bool OverwriteFile(TFileStream& File);
+
 // The checksum loop of FileCrc32 over an open stream: BeforeRead runs before
 // every read of CrcReadSize bytes, the last one (of 0 bytes) included. False
 // when a read fails.

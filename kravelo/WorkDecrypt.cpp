@@ -3,14 +3,13 @@
 #include "BufferedStream.h"
 #include "DataPath.h"
 #include "Dialogs.h"
-#include "Forms.h"
 #include "Main.h"
 #include "PendingFile.h"
 #include "Variabile.h"
 #include "WorkChecksum.h"
-#include "WinApi.h"
 #include "WorkFrame.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -34,11 +33,7 @@ void ContainerFailed(const std::string& I, std::unique_ptr<TFileStream>& In, con
 // WipeFile, before it goes (the file may have no name to wipe it by).
 void WipePartialOutput(TPendingFile& Out)
 {
-    TFileStream& f = Out.Stream();
-    f.Seek(0, TSeekOrigin::soBeginning);
-    if (!OverwriteBlocks(
-            f, OptSecureWipe, [&f] { return FlushFileBuffers(static_cast<HANDLE>(f.Handle())) != 0; },
-            [] { Application->ProcessMessages(); }))
+    if (!OverwriteFile(Out.Stream()))
         MessageDlg(frame::FileErrorText("Unable to wipe the partial output", Out.Target(), std::strerror(errno)),
                    mtError, mbOK, 0);
 }
