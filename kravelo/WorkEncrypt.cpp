@@ -81,13 +81,14 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         return;
     }
     // A pipe or a device is never replaced by a file, whatever the answer.
-    if (const std::string refusal = TPendingFile::Inspect(O).Refusal; !refusal.empty()) {
-        MessageDlg(frame::FileErrorText("Unable to create output file", O, refusal), mtError, mbOK, 0);
+    const TPendingFile::TOutputName at = TPendingFile::Inspect(O);
+    if (!at.Refusal.empty()) {
+        MessageDlg(frame::FileErrorText("Unable to create output file", O, at.Refusal), mtError, mbOK, 0);
         return;
     }
     if (OptIncludeCRC)
         FileCrc32(I, TaskHeader.Crc32);
-    const bool replace = TPendingFile::Inspect(O).Taken;
+    const bool replace = at.Taken;
     if (replace && MessageDlg(UiTexts[18], mtConfirmation, mbYesNoCancel, 0) != mrYes) {
         TaskHeader.Clear();
         return;
