@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 
+#include "FileCtrl.h"
 #include "NewFile.h"
 #include "OpenFile.h"
 
@@ -174,10 +175,8 @@ bool SaveFileContents(const std::string& FileName, const std::string& Contents)
             errno = S_ISREG(st.st_mode) ? EACCES : EISDIR;
             return false;
         }
-        if (char* real = ::realpath(FileName.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
+        if (std::string real = ResolvedPath(FileName); !real.empty())
+            target = std::move(real);
         if (::access(target.c_str(), W_OK) != 0)
             return false;
     }
