@@ -47,9 +47,10 @@ struct TChunkStep {
 // paths read and write their calls a block of several at a time, on a
 // thread of their own while the cipher works on the block in hand: their
 // callback comes once a call is enciphered or deciphered, and a destination
-// that falls short is found when the block goes out. Whatever the end, when it returns the destination holds exactly
-// the calls it reported (on ShortWrite: those it took whole) and the source
-// stands after them. Source and Dest must not be touched by the callback.
+// that falls short is found when the block goes out. Whatever the end, when
+// it returns the destination holds exactly the calls it reported (on
+// ShortWrite: those it took whole) and the source stands after them. Source
+// and Dest must not be touched by the callback.
 using TChunkCallback = std::function<bool(const TChunkStep& Step)>;
 
 struct TDataOutcome {

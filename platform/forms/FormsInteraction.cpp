@@ -9,6 +9,7 @@
 
 #include <FL/Fl_Native_File_Chooser.H>
 #include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -78,19 +79,6 @@ std::string CurrentFolder()
 
 bool HasIcon(TBoxKind Kind) { return Kind != TBoxKind::Plain; }
 
-// The length of the UTF-8 sequence that starts with Lead (a stray byte
-// counts as one).
-std::size_t SequenceLength(unsigned char Lead)
-{
-    if (Lead >= 0xF0)
-        return 4;
-    if (Lead >= 0xE0)
-        return 3;
-    if (Lead >= 0xC0)
-        return 2;
-    return 1;
-}
-
 // A word wider than Width (a long path, most often) cannot wrap at a space:
 // it is broken into lines that fit, after a '/' where one is near the end
 // of a line, else between characters.
@@ -99,7 +87,8 @@ std::string BreakLongWord(const std::string& Word, const TFont& Font, int Width)
     std::string out, line;
     std::size_t at = 0;
     while (at < Word.size()) {
-        const std::size_t n = std::min(SequenceLength(static_cast<unsigned char>(Word[at])), Word.size() - at);
+        // One character at a time (a stray byte counts as one).
+        const std::size_t n = std::min(static_cast<std::size_t>(fl_utf8len1(Word[at])), Word.size() - at);
         const std::string ch = Word.substr(at, n);
         if (!line.empty() && MeasureCaption(line + ch, Font, 0, false).cx > Width) {
             const std::size_t slash = line.find_last_of('/');
