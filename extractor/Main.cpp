@@ -347,7 +347,8 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
         ErrorBox(DataFailureText(moved, InputPath, output));
         return;
     }
-    if (!out->Commit()) {
+    // A file that took the name after the look above was never agreed to.
+    if (!out->Commit(at.Taken)) {
         const int err = errno;
         SetBusy(false);
         ErrorBox(std::string(MsgCannotWrite) + " \"" + output + "\": " + std::strerror(err));

@@ -37,7 +37,7 @@ std::string ProcPath(int Fd) { return "/proc/self/fd/" + std::to_string(Fd); }
 
 mode_t PlainCreateMode(mode_t Mode) { return Mode & ~CurrentUmask() & 0777; }
 
-bool TakeAttributes(int Fd, const struct stat* Old, mode_t PlainMode)
+bool TakeAttributes(int Fd, const struct stat* Old, mode_t PlainMode, bool Executable)
 {
     mode_t mode = PlainMode & 0777;
     if (Old) {
@@ -47,9 +47,11 @@ bool TakeAttributes(int Fd, const struct stat* Old, mode_t PlainMode)
         errno = err;
         struct stat now {};
         const bool kept = ::fstat(Fd, &now) == 0 && now.st_uid == Old->st_uid && now.st_gid == Old->st_gid;
-        mode = kept ? Old->st_mode & 07777 : Old->st_mode & PlainMode & 0777;
+        mode_t old = Old->st_mode & 07777 & ~(S_ISUID | S_ISGID);
+        if (Executable)
+            old |= (old & 0444) >> 2;
+        mode = kept ? old : old & PlainMode & 0777;
     }
-    // After the owner: chown(2) clears set-user-ID and set-group-ID.
     return ::fchmod(Fd, mode) == 0;
 }
 

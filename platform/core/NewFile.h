@@ -14,12 +14,16 @@ mode_t PlainCreateMode(mode_t Mode);
 // Gives the new file open at Fd what the file it replaces (Old, as stat(2)
 // gave it) had: its owner and group where the process may set them (POSIX
 // fchown: only a privileged process gives a file away, and a group only to
-// one of its own), then its permission bits. When owner and group could not
-// both be kept, the bits are those both of Old and of PlainMode, without
-// set-user-ID and set-group-ID: the new file is never open to more people
-// than the old one was, nor than a new file would be. Without Old the file
-// takes PlainMode. False, errno set, when the bits cannot be set.
-bool TakeAttributes(int Fd, const struct stat* Old, mode_t PlainMode);
+// one of its own), then its permission bits, never set-user-ID or
+// set-group-ID: new data written over a set-ID program must not run with
+// its owner's rights. An Executable file (a program) also gets execute
+// wherever read is set, as a new program does under the usual umask, so
+// that whoever could read the old file can run the new one. When owner and
+// group could not both be kept, the bits are those both of that mode and of
+// PlainMode: the new file is never open to more people than the old one
+// was, nor than a new file would be. Without Old the file takes PlainMode.
+// False, errno set, when the bits cannot be set.
+bool TakeAttributes(int Fd, const struct stat* Old, mode_t PlainMode, bool Executable = false);
 
 // Creates a new file in Folder ("" for the current one), exclusively and for
 // the user alone (0600), under a hidden name of fixed length whatever the

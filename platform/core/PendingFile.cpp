@@ -50,7 +50,7 @@ TPendingFile::TOutputName TPendingFile::Inspect(const std::string& Target)
 }
 
 TPendingFile::TPendingFile(const std::string& Target, bool Executable, bool Named)
-    : FTarget(Target), FPlainMode(kr::PlainCreateMode(Executable ? 0777 : 0666))
+    : FTarget(Target), FPlainMode(kr::PlainCreateMode(Executable ? 0777 : 0666)), FExecutable(Executable)
 {
     struct stat st {};
     const bool exists = ::stat(Target.c_str(), &st) == 0;
@@ -84,7 +84,7 @@ bool TPendingFile::Commit(bool Replace, bool Durable)
     // one a link there leads to); a name expected free gets a new file's.
     const bool old = Replace && replaces && ::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const int fd = FStream->Handle();
-    bool ok = kr::TakeAttributes(fd, old ? &st : nullptr, FPlainMode) && (!lasting || ::fsync(fd) == 0);
+    bool ok = kr::TakeAttributes(fd, old ? &st : nullptr, FPlainMode, FExecutable) && (!lasting || ::fsync(fd) == 0);
     int err = errno;
     // An unnamed file is linked while it is open; a named one is moved closed.
     if (FTemp.empty()) {

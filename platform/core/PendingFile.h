@@ -34,7 +34,8 @@ public:
     // anything but a regular file, or when an existing Target is one the
     // user may not write (a plain create would fail on it too). A commit
     // gives a new output the mode a plain create gives (0666, or 0777 for a
-    // program, less the umask).
+    // program, less the umask); a program that replaces a file can be run
+    // by whoever could read that file.
     explicit TPendingFile(const std::string& Target, bool Executable = false, bool Named = false);
     // Removes the new file unless it was committed.
     ~TPendingFile();
@@ -65,5 +66,6 @@ private:
     std::string FTarget;
     std::string FTemp;
     mode_t FPlainMode = 0;
+    bool FExecutable = false;
     std::unique_ptr<TFileStream> FStream;
 };

@@ -4,7 +4,8 @@
 #include <vector>
 
 // Starts Args[0], found along $PATH, with Args as its argument list, directly
-// (never through a shell), with default signal handling and in a process
+// (never through a shell), with default signal handling, the core-file
+// limit the user gave this program (see PrepareProcess) and in a process
 // group of its own (a Ctrl-C meant for this program does not reach it);
 // with DiscardOutput its input and output are /dev/null. Returns 0 and sets
 // Pid, or the error number (ENOENT: no such program).

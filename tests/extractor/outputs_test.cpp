@@ -47,19 +47,21 @@ mode_t TypeOf(const std::string& Path)
 TEST_F(ExtractorFixture, AReplacedFileKeepsItsOwnerAndPermissions)
 {
     const mode_t old = ::umask(022);
-    for (const kit::Bytes& program : BothKinds()) {
-        StartOn(program);
-        const std::string out = Folder / "report.txt";
-        WriteText(out, Mine);
-        testutil::MakePrivateOfAnother(out);
-        Seam->QueueBox(mrYes);
-        Decrypt();
-        EXPECT_EQ(ReadText(out), Text(kit::Pattern(70000)));
-        testutil::ExpectPrivateOfAnother(out);
-        EXPECT_TRUE(Seam->AllAnswersUsed());
-        ExpectIdle();
-        std::filesystem::remove(out);
-    }
+    for (const kit::Bytes& program : BothKinds())
+        for (const testutil::TKeptMode& m : testutil::KeptModes) {
+            SCOPED_TRACE(m.Old);
+            StartOn(program);
+            const std::string out = Folder / "report.txt";
+            WriteText(out, Mine);
+            testutil::MakePrivateOfAnother(out, m.Old);
+            Seam->QueueBox(mrYes);
+            Decrypt();
+            EXPECT_EQ(ReadText(out), Text(kit::Pattern(70000)));
+            testutil::ExpectPrivateOfAnother(out, m.Data);
+            EXPECT_TRUE(Seam->AllAnswersUsed());
+            ExpectIdle();
+            std::filesystem::remove(out);
+        }
     ::umask(old);
 }
 

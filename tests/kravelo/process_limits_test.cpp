@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,45 @@ TEST_P(ProgramLimits, ACrashWithAPasswordTypedInWritesNoCore)
     EXPECT_EQ(App.WaitForExit(), 128 + SIGABRT);
     EXPECT_FALSE(App.DumpedCore());
     EXPECT_EQ(Names(), Before);
+}
+
+// What the main window starts (here the help viewer, through xdg-open) gets
+// the core-file limit the user gave the program, not the 0 it keeps itself.
+TEST(ProgramLimitsOfWhatItStarts, AProgramStartedFromTheWindowGetsTheUsersCoreLimitBack)
+{
+    if (!driver::CanDrive())
+        GTEST_SKIP() << "xdotool or Xvfb missing";
+    const rlim_t room = CoreRoom();
+    if (room != RLIM_INFINITY && room < 1024 * 1024)
+        GTEST_SKIP() << "the hard core-file limit leaves no room for a soft one to tell apart";
+    TempDir prog, bin;
+    const std::string program = prog / "kravelo";
+    fs::copy_file(KR_BUILD_DIR "/kravelo/kravelo", program);
+    fs::permissions(program, fs::perms::owner_all);
+    fs::create_directories(prog / "Help");
+    testutil::WriteText(prog / "Help/Kravelo.chm", "help");
+    // The desktop's opener stands in: it notes the soft limit it was given.
+    const std::string seen = bin / "seen";
+    testutil::WriteText(bin / "xdg-open", "#!/bin/sh\nawk '/^Max core file size/ { print $5 }' /proc/self/limits > \"" +
+                                              seen + ".tmp\" && mv \"" + seen + ".tmp\" \"" + seen + "\"\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    driver::TProgramStart start(program, prog.Path());
+    start.Env = {{"HOME", prog.Path()},
+                 {"XDG_DATA_HOME", prog.Path()},
+                 {"TMPDIR", prog.Path()},
+                 {"PATH", bin.Path() + ":" + (path ? path : "/usr/bin:/bin")}};
+    start.Limits = {{RLIMIT_CORE, 1024 * 1024}};
+    TProgramDriver app("limits-started-program");
+    app.Start(start);
+    const TWindowId window = app.WaitForWindow(Programs[0].Title, 30);
+    app.MoveWindow(window, 0, 0);
+    EXPECT_EQ(app.SoftLimit(RLIMIT_CORE), 0u);
+    app.Click(window, 384 + 32, 8 + 20);  // Help
+    app.WaitUntil("the opener started", [&] { return fs::exists(seen); }, 30);
+    EXPECT_EQ(testutil::ReadText(seen), "1048576\n");
+    ASSERT_EQ(::kill(app.Pid(), SIGTERM), 0);
+    app.WaitForExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramLimits, ::testing::ValuesIn(Programs),

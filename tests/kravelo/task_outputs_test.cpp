@@ -78,19 +78,20 @@ protected:
 TEST_F(TaskOutputs, AReplacedOutputKeepsItsOwnerAndPermissions)
 {
     const mode_t old = ::umask(022);
-    for (const TTaskOfKind& t : EveryTask) {
-        SCOPED_TRACE(NameOf(t));
-        TempDir into;
-        const std::string out = OutputOf(t, into);
-        WriteText(out, Older);
-        testutil::MakePrivateOfAnother(out);
-        Seam->QueueBox(mrYes);
-        Run(t, kit::Pattern(5000), out, into);
-        EXPECT_EQ(LastLog(), OkLine(t));
-        testutil::ExpectPrivateOfAnother(out);
-        EXPECT_TRUE(Seam->AllAnswersUsed());
-        std::filesystem::remove(out);
-    }
+    for (const TTaskOfKind& t : EveryTask)
+        for (const testutil::TKeptMode& m : testutil::KeptModes) {
+            SCOPED_TRACE(NameOf(t) + " over " + std::to_string(m.Old));
+            TempDir into;
+            const std::string out = OutputOf(t, into);
+            WriteText(out, Older);
+            testutil::MakePrivateOfAnother(out, m.Old);
+            Seam->QueueBox(mrYes);
+            Run(t, kit::Pattern(5000), out, into);
+            EXPECT_EQ(LastLog(), OkLine(t));
+            testutil::ExpectPrivateOfAnother(out, IsSfx(t.Kind) && !t.Decrypts ? m.Program : m.Data);
+            EXPECT_TRUE(Seam->AllAnswersUsed());
+            std::filesystem::remove(out);
+        }
     ::umask(old);
 }
 

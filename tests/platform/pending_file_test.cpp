@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -138,6 +139,44 @@ TEST(PendingFile, AReplacedFileKeepsItsPermissionsAndOwner)
             testutil::ExpectPrivateOfAnother(d / "report.txt", mode);
             EXPECT_EQ(NamesIn(d), std::vector<std::string>{"report.txt"});
         }
+    ::umask(old);
+}
+
+TEST(PendingFile, NoReplacementIsSetIdAndAProgramCanRun)
+{
+    const mode_t old = ::umask(022);
+    const TWriter program{"program", [](const std::string& T, const std::string& D) {
+                              TPendingFile f(T, true);
+                              f.Stream().Write(D.data(), static_cast<std::int32_t>(D.size()));
+                              return f.Commit();
+                          }};
+    std::vector<std::pair<TWriter, bool>> writers;
+    for (const TWriter& w : Writers)
+        writers.emplace_back(w, false);
+    writers.emplace_back(program, true);
+    for (const auto& [w, exe] : writers)
+        for (const testutil::TKeptMode& m : testutil::KeptModes)
+            for (bool link : {false, true}) {
+                SCOPED_TRACE(std::string(w.Name) + " " + std::to_string(m.Old) + (link ? " through a link" : ""));
+                TempDir d;
+                // A link's file elsewhere is left as it is; the link becomes the file.
+                const std::string file = link ? d / "theirs" : d / "report";
+                WriteText(file, "older");
+                testutil::MakePrivateOfAnother(file, m.Old);
+                if (link) {
+                    ASSERT_EQ(::symlink("theirs", (d / "report").c_str()), 0);
+                }
+                ASSERT_TRUE(w.Write(d / "report", "newer"));
+                EXPECT_EQ(ReadText(d / "report"), "newer");
+                testutil::ExpectPrivateOfAnother(d / "report", exe ? m.Program : m.Data);
+                // The settings save writes the file a link leads to; an output replaces the link.
+                if (link && std::string_view(w.Name) == "settings save") {
+                    EXPECT_TRUE(std::filesystem::is_symlink(d / "report"));
+                } else if (link) {
+                    EXPECT_EQ(ModeOf(file), m.Old);
+                    EXPECT_EQ(ReadText(file), "older");
+                }
+            }
     ::umask(old);
 }
 
