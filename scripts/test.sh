@@ -6,11 +6,13 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
 jobs=$(nproc)
+# Each test carries its own time limit (tests/CMakeLists.txt); --timeout is
+# the backstop for any test without one, so that a hang fails by its name.
 run() {
   if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs"
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 300 -j"$jobs"
   else
-    ctest --output-on-failure -j"$jobs"
+    ctest --output-on-failure --timeout 300 -j"$jobs"
   fi
 }
 echo "== release build"

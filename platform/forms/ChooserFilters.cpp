@@ -32,6 +32,7 @@ TGtk Lookup()
     if (!lib)
         return g;
     Find(lib, g.TimeoutAdd, "g_timeout_add");
+    Find(lib, g.TimeoutAddFull, "g_timeout_add_full");
     Find(lib, g.SourceRemove, "g_source_remove");
     Find(lib, g.ListToplevels, "gtk_window_list_toplevels");
     Find(lib, g.ListFree, "g_list_free");
@@ -48,6 +49,10 @@ TGtk Lookup()
     Find(lib, g.FilterGetName, "gtk_file_filter_get_name");
     Find(lib, g.FilterAddCustom, "gtk_file_filter_add_custom");
     Find(lib, g.FilterFilter, "gtk_file_filter_filter");
+    Find(lib, g.WidgetType, "gtk_widget_get_type");
+    Find(lib, g.WidgetMapped, "gtk_widget_get_mapped");
+    Find(lib, g.SignalLookup, "g_signal_lookup");
+    Find(lib, g.HandlerFind, "g_signal_handler_find");
     void (*response)(void*, int) = nullptr;
     Find(lib, response, "gtk_dialog_response");
     const bool all = g.TimeoutAdd && g.SourceRemove && g.ListToplevels && g.ListFree && g.SListFree && g.ChooserType &&
@@ -81,9 +86,44 @@ void* ShownChooser()
     return found;
 }
 
+namespace {
+constexpr int PriorityLow = 300;  // G_PRIORITY_LOW
+constexpr unsigned MatchId = 1;   // G_SIGNAL_MATCH_ID
+}  // namespace
+
+// FLTK's GTK chooser maps the dialog with gtk_widget_show_now, which runs
+// GTK's main loop until the dialog's "map-event", through a handler of its
+// own that it disconnects there; FLTK connects its "response" handler only
+// after that call returns, and a response emitted before is lost (the
+// chooser then waits for good). The map-event comes in a dispatch of GDK's
+// event source, whose priority is above a watch's (a GLib main loop
+// iteration dispatches only the most urgent of the ready sources), so a
+// watch that finds the dialog mapped and show_now's handler gone runs after
+// show_now returned: in FLTK's own loop, with its handler connected.
+void* ListeningChooser()
+{
+    const TGtk& g = Gtk();
+    if (!g.WidgetType || !g.WidgetMapped || !g.SignalLookup || !g.HandlerFind)
+        return nullptr;
+    void* chooser = TChooserFilters::Pending() ? nullptr : ShownChooser();
+    if (!chooser || !g.WidgetMapped(chooser))
+        return nullptr;
+    const unsigned mapEvent = g.SignalLookup("map-event", g.WidgetType());
+    return g.HandlerFind(chooser, MatchId, mapEvent, 0, nullptr, nullptr, nullptr) == 0 ? chooser : nullptr;
+}
+
+unsigned WatchAdd(unsigned Interval, int (*Poll)(void*), void* Data)
+{
+    const TGtk& g = Gtk();
+    return g.TimeoutAddFull ? g.TimeoutAddFull(PriorityLow, Interval, Poll, Data, nullptr) : 0;
+}
+
 }  // namespace gtkcalls
 
 namespace {
+
+// Live TChooserFilters that have not yet put their entries into a chooser.
+int gUnpatched = 0;
 
 constexpr double FltkPoll = 0.05;  // seconds between looks for FLTK's chooser
 constexpr unsigned GtkPoll = 10;   // milliseconds between looks for the GTK one
@@ -153,6 +193,7 @@ TChooserFilters::TChooserFilters(std::vector<TChooserFilter> Filters, int Index)
     const gtkcalls::TGtk& g = gtkcalls::Gtk();
     if (g.Loaded())
         FGtkSource = g.TimeoutAdd(GtkPoll, GtkCheck, this);
+    ++gUnpatched;
 }
 
 TChooserFilters::~TChooserFilters()
@@ -160,6 +201,16 @@ TChooserFilters::~TChooserFilters()
     Fl::remove_timeout(FltkCheck, this);
     if (FGtkSource)
         gtkcalls::Gtk().SourceRemove(FGtkSource);
+    if (!FFilters.empty() && !FDone)
+        --gUnpatched;
+}
+
+bool TChooserFilters::Pending() { return gUnpatched > 0; }
+
+void TChooserFilters::Patched()
+{
+    FDone = true;
+    --gUnpatched;
 }
 
 void TChooserFilters::FltkCheck(void* Self)
@@ -201,7 +252,7 @@ bool TChooserFilters::PatchFltk()
         choice->callback(FltkPicked, &list);
         choice->redraw();
         FltkPicked(choice, &list);
-        FDone = true;
+        Patched();
         return true;
     }
     return false;
@@ -227,6 +278,6 @@ bool TChooserFilters::PatchGtk()
     for (gtkcalls::TList* l = own; l; l = l->Next)
         g.RemoveFilter(chooser, l->Data);
     g.SListFree(own);
-    FDone = true;
+    Patched();
     return true;
 }

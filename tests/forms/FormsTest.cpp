@@ -3,6 +3,9 @@
 #include "Forms.h"
 #include "ProgramDriver.h"
 
+// Before X11's headers, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
 #include <FL/Fl.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Image_Surface.H>
@@ -127,3 +130,50 @@ void XClick(TForm* Form, int X, int Y)
     XFlush(fl_display);
 }
 
+
+namespace {
+constexpr double AnswerTick = 0.1;  // seconds between answers
+}  // namespace
+
+TWindowAnswer::TWindowAnswer(TAct Answer, TAct First, TFind Find, double Seconds)
+    : FAnswer(std::move(Answer)), FFirst(std::move(First)), FFind(std::move(Find)),
+      FDeadline(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                         std::chrono::duration<double>(Seconds))),
+      FSeconds(Seconds)
+{
+    Fl::add_timeout(AnswerTick, Tick, this);
+}
+
+TWindowAnswer::~TWindowAnswer() { Fl::remove_timeout(Tick, this); }
+
+Fl_Window* TWindowAnswer::ShownModal()
+{
+    Fl_Window* w = Fl::modal();
+    return w && w->shown() && w->visible() ? w : nullptr;
+}
+
+TForm* TWindowAnswer::FormOf(Fl_Window* W) { return static_cast<TForm*>(W->user_data()); }
+
+// Armed again only at the end: First may run the loop (a screenshot
+// settles the display), and the tick must not run inside itself.
+void TWindowAnswer::Tick(void* Self)
+{
+    auto* self = static_cast<TWindowAnswer*>(Self);
+    Fl_Window* w = self->FFind();
+    if (!w && self->FSeen)
+        return;  // answered, and gone
+    if (std::chrono::steady_clock::now() >= self->FDeadline) {
+        ADD_FAILURE() << "the window did not go within " << self->FSeconds << " s";
+        if (w || (w = Fl::modal()) != nullptr)
+            w->hide();
+        Application->Terminate();
+        return;
+    }
+    if (w) {
+        if (!self->FSeen && self->FFirst)
+            self->FFirst(w);
+        self->FSeen = true;
+        self->FAnswer(w);
+    }
+    Fl::repeat_timeout(AnswerTick, Tick, Self);
+}

@@ -6,7 +6,10 @@
 #include "FlBridge.h"
 
 #include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 // True when an X display can be opened (the display tests skip otherwise).
@@ -34,3 +37,35 @@ void FlClick(TForm* Form, int X, int Y, int Clicks = 0);
 void FlKey(TForm* Form, int Key, const char* Text = "");
 // A click through the X server's queue, as the desktop delivers one.
 void XClick(TForm* Form, int X, int Y);
+
+// Answers the window that a call shows (a box, a modal form, the main form
+// that Application->Run shows) from a timer of the loop the call runs: once
+// Find gives the window (shown, so that input reaches it), First (when
+// given) looks at it once, then Answer runs on every tick until the window
+// has gone, so that an answer the window missed is given again. When the
+// window has not gone within Seconds, the test fails and the window is
+// hidden (the application told to end), so that the call returns.
+class TWindowAnswer {
+public:
+    using TFind = std::function<Fl_Window*()>;
+    using TAct = std::function<void(Fl_Window*)>;
+    explicit TWindowAnswer(TAct Answer, TAct First = {}, TFind Find = ShownModal, double Seconds = 30);
+    ~TWindowAnswer();
+    TWindowAnswer(const TWindowAnswer&) = delete;
+    TWindowAnswer& operator=(const TWindowAnswer&) = delete;
+
+    // The shown modal window (nullptr when none).
+    static Fl_Window* ShownModal();
+    // The form whose window W is.
+    static TForm* FormOf(Fl_Window* W);
+    // True once First has run (Answer with it).
+    bool Seen() const { return FSeen; }
+
+private:
+    static void Tick(void* Self);
+    TAct FAnswer, FFirst;
+    TFind FFind;
+    std::chrono::steady_clock::time_point FDeadline;
+    double FSeconds;
+    bool FSeen = false;
+};

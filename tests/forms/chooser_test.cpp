@@ -15,10 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <cstring>
 
 namespace {
 
@@ -96,14 +97,11 @@ protected:
 
 TShown gShown;
 
-// Reads the shown GTK chooser, then cancels it.
-int ReadGtk(void*)
+// Reads the GTK chooser's filter list.
+void ReadGtk(void* Chooser)
 {
     const gtkcalls::TGtk& g = gtkcalls::Gtk();
-    void* chooser = gtkcalls::ShownChooser();
-    if (!chooser)
-        return 1;  // not yet: look again
-    gtkcalls::TList* filters = g.ListFilters(chooser);
+    gtkcalls::TList* filters = g.ListFilters(Chooser);
     for (gtkcalls::TList* l = filters; l; l = l->Next) {
         const std::string name = g.FilterGetName(l->Data);
         gShown.Names.push_back(name);
@@ -114,53 +112,108 @@ int ReadGtk(void*)
         }
     }
     g.SListFree(filters);
-    if (void* current = g.GetFilter(chooser))
+    if (void* current = g.GetFilter(Chooser))
         gShown.Current = g.FilterGetName(current);
     gShown.Seen = true;
-    g.DialogResponse(chooser, gtkcalls::ResponseCancel);
-    return 0;
 }
 
-// Reads FLTK's own chooser (its window holds the filter list and the file
-// list), picking each filter in turn, then closes it.
-void ReadFltk(void*)
-{
-    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
-        Fl_File_Browser* files = nullptr;
-        Fl_Choice* list = nullptr;
-        for (int i = 0; i < w->children(); ++i) {
-            Fl_Widget* c = w->child(i);
-            if (!files)
-                files = dynamic_cast<Fl_File_Browser*>(c);
-            if (!list)
-                list = dynamic_cast<Fl_Choice*>(c);
-            if (Fl_Group* g = c->as_group())
-                for (int k = 0; k < g->children(); ++k) {
-                    if (!files)
-                        files = dynamic_cast<Fl_File_Browser*>(g->child(k));
-                    if (!list)
-                        list = dynamic_cast<Fl_Choice*>(g->child(k));
-                }
-        }
-        if (!files || !list)
-            continue;
-        gShown.Current = list->text();
-        for (int i = 0; i + 1 < list->size(); ++i) {
-            if (!list->text(i))
-                continue;
-            const std::string name = list->text(i);
-            gShown.Names.push_back(name);
-            list->value(i);
-            list->do_callback();
-            for (int line = 1; line <= files->size(); ++line)
-                if (const char* t = files->text(line); t && *t && t[std::strlen(t) - 1] != '/')
-                    gShown.Let[name].insert(t);
-        }
-        gShown.Seen = true;
-        w->hide();
-        return;
+// Answers the GTK chooser that a Browse button opens, from a watch of GTK's
+// loop (FLTK's loop does not run while it shows): once it listens, reads it
+// and cancels it, and cancels it again on every look until the click
+// returns. A chooser that does not listen within the time limit fails the
+// test and is cancelled all the same.
+class TGtkAnswer {
+public:
+    TGtkAnswer() : FSource(gtkcalls::WatchAdd(100, Look, this)) {}
+    ~TGtkAnswer()
+    {
+        if (FSource)
+            gtkcalls::Gtk().SourceRemove(FSource);
     }
-    Fl::repeat_timeout(0.1, ReadFltk);
+    TGtkAnswer(const TGtkAnswer&) = delete;
+    TGtkAnswer& operator=(const TGtkAnswer&) = delete;
+    bool Armed() const { return FSource != 0; }
+
+private:
+    static int Look(void* Self)
+    {
+        auto* self = static_cast<TGtkAnswer*>(Self);
+        void* chooser = gtkcalls::ListeningChooser();
+        if (!chooser && std::chrono::steady_clock::now() > self->FDeadline && !self->FLate) {
+            ADD_FAILURE() << "the chooser did not listen within " << Limit.count() << " s";
+            self->FLate = true;
+        }
+        if (!chooser && self->FLate)
+            chooser = gtkcalls::ShownChooser();
+        if (!chooser)
+            return 1;  // not yet: look again
+        if (!gShown.Seen)
+            ReadGtk(chooser);
+        gtkcalls::Gtk().DialogResponse(chooser, gtkcalls::ResponseCancel);
+        return 1;
+    }
+    static constexpr std::chrono::seconds Limit{30};
+    const std::chrono::steady_clock::time_point FDeadline = std::chrono::steady_clock::now() + Limit;
+    bool FLate = false;
+    unsigned FSource;
+};
+
+template <class W>
+W* ChildOf(Fl_Window* Window)
+{
+    for (int i = 0; i < Window->children(); ++i) {
+        if (auto* w = dynamic_cast<W*>(Window->child(i)))
+            return w;
+        if (Fl_Group* g = Window->child(i)->as_group())
+            for (int k = 0; k < g->children(); ++k)
+                if (auto* w = dynamic_cast<W*>(g->child(k)))
+                    return w;
+    }
+    return nullptr;
+}
+
+// FLTK's own chooser once it shows the program's filters: its window holds
+// the filter list and the file list.
+Fl_Window* FltkChooser()
+{
+    if (TChooserFilters::Pending())
+        return nullptr;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->visible() && ChildOf<Fl_File_Browser>(w) && ChildOf<Fl_Choice>(w))
+            return w;
+    return nullptr;
+}
+
+// FLTK's own chooser in place of the desktop's while this lives.
+class TFltkChooserOption {
+public:
+    TFltkChooserOption() : FWas(Fl::option(Fl::OPTION_FNFC_USES_GTK)) { Fl::option(Fl::OPTION_FNFC_USES_GTK, false); }
+    ~TFltkChooserOption() { Fl::option(Fl::OPTION_FNFC_USES_GTK, FWas); }
+    TFltkChooserOption(const TFltkChooserOption&) = delete;
+    TFltkChooserOption& operator=(const TFltkChooserOption&) = delete;
+
+private:
+    bool FWas;
+};
+
+// Reads FLTK's own chooser, picking each filter in turn.
+void ReadFltk(Fl_Window* W)
+{
+    auto* files = ChildOf<Fl_File_Browser>(W);
+    auto* list = ChildOf<Fl_Choice>(W);
+    gShown.Current = list->text();
+    for (int i = 0; i + 1 < list->size(); ++i) {
+        if (!list->text(i))
+            continue;
+        const std::string name = list->text(i);
+        gShown.Names.push_back(name);
+        list->value(i);
+        list->do_callback();
+        for (int line = 1; line <= files->size(); ++line)
+            if (const char* t = files->text(line); t && *t && t[std::strlen(t) - 1] != '/')
+                gShown.Let[name].insert(t);
+    }
+    gShown.Seen = true;
 }
 
 }  // namespace
@@ -172,8 +225,11 @@ TEST_F(OnScreenChooser, TheDesktopChooserListsTheFiltersByTheirNames)
         GTEST_SKIP() << "no GTK chooser on this desktop";
     for (const TBrowse& b : Browses()) {
         gShown = {};
-        gtkcalls::Gtk().TimeoutAdd(500, ReadGtk, nullptr);
-        (MainForm->*b.Button)->Click();
+        {
+            const TGtkAnswer answer;
+            ASSERT_TRUE(answer.Armed());
+            (MainForm->*b.Button)->Click();
+        }
         ExpectShown(gShown, b);
     }
 }
@@ -181,15 +237,14 @@ TEST_F(OnScreenChooser, TheDesktopChooserListsTheFiltersByTheirNames)
 TEST_F(OnScreenChooser, FltksOwnChooserListsTheFiltersByTheirNames)
 {
     // Decided when the first chooser is made: this test runs alone.
-    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+    const TFltkChooserOption own;
     { Fl_Native_File_Chooser probe; }
     if (gtkcalls::Gtk().Loaded())
         GTEST_SKIP() << "a chooser was made before in this process";
     for (const TBrowse& b : Browses()) {
         gShown = {};
-        Fl::add_timeout(0.5, ReadFltk);
+        const TWindowAnswer answer([](Fl_Window* w) { w->hide(); }, ReadFltk, FltkChooser);
         (MainForm->*b.Button)->Click();
-        Fl::remove_timeout(ReadFltk);
         ExpectShown(gShown, b);
     }
 }

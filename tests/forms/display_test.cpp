@@ -122,18 +122,12 @@ TEST_F(OnScreen, MessageBoxesOfTheRealSeam)
         {TBoxKind::Exception, "box-exception", "Stream write error", FL_Enter, mrOk},
     };
     for (const TStep& s : steps) {
-        static const TStep* current;
-        current = &s;
-        Fl::add_timeout(0.3, [](void*) {
-            Fl_Window* win = Fl::modal();
-            ASSERT_NE(win, nullptr);
-            auto* form = static_cast<TForm*>(win->user_data());
-            Screenshot(form, current->name);
-            char text[2] = {static_cast<char>(current->key < 128 ? current->key : 0), 0};
-            FlKey(form, current->key, text);
-        });
+        const char text[2] = {static_cast<char>(s.key < 128 ? s.key : 0), 0};
+        const TWindowAnswer answer([&](Fl_Window* w) { FlKey(TWindowAnswer::FormOf(w), s.key, text); },
+                                   [&](Fl_Window* w) { Screenshot(TWindowAnswer::FormOf(w), s.name); });
         const int result = Interaction().MessageBox(s.kind, BoxTitle(s.kind, Application->Title()), s.text);
         EXPECT_EQ(result, s.expected) << s.name;
+        EXPECT_TRUE(answer.Seen()) << s.name;
     }
 }
 
@@ -155,15 +149,10 @@ TEST_F(OnScreen, ALongMessageShowsEveryLine)
         {"box-long-path", "Unable to open \"" + deep + "\": No such file or directory"},
     };
     for (const TCase& c : cases) {
-        static const TCase* current;
-        static bool seen;
-        current = &c;
-        seen = false;
-        Fl::add_timeout(0.3, [](void*) {
-            Fl_Window* win = Fl::modal();
-            ASSERT_NE(win, nullptr);
-            auto* form = static_cast<TForm*>(win->user_data());
-            Screenshot(form, current->name);
+        bool seen = false;
+        const auto look = [&](Fl_Window* win) {
+            TForm* form = TWindowAnswer::FormOf(win);
+            Screenshot(form, c.name);
             for (int i = 0; i < form->ComponentCount(); ++i) {
                 auto* label = dynamic_cast<TLabel*>(form->Components(i));
                 if (!label)
@@ -173,19 +162,19 @@ TEST_F(OnScreen, ALongMessageShowsEveryLine)
                 const TSize drawn = MeasureCaption(label->Caption(), label->Font(),
                                                    label->WordWrap() ? label->Width() : 0, false);
                 const int line = MeasureCaption("0", label->Font(), 0, false).cy;
-                EXPECT_LE(drawn.cx, label->Width()) << current->name;
-                EXPECT_LE(drawn.cy, label->Height()) << current->name;
-                EXPECT_GE(drawn.cy, 2 * line) << current->name;
+                EXPECT_LE(drawn.cx, label->Width()) << c.name;
+                EXPECT_LE(drawn.cy, label->Height()) << c.name;
+                EXPECT_GE(drawn.cy, 2 * line) << c.name;
                 // Every character is there; only line breaks were added.
                 std::string shown = label->Caption();
                 std::erase(shown, '\n');
-                EXPECT_EQ(shown, current->text) << current->name;
-                EXPECT_LE(label->Left() + label->Width(), form->ClientWidth()) << current->name;
-                EXPECT_LE(label->Top() + label->Height(), form->ClientHeight()) << current->name;
+                EXPECT_EQ(shown, c.text) << c.name;
+                EXPECT_LE(label->Left() + label->Width(), form->ClientWidth()) << c.name;
+                EXPECT_LE(label->Top() + label->Height(), form->ClientHeight()) << c.name;
             }
-            EXPECT_LE(form->Width(), Fl::w()) << current->name;
-            FlKey(form, FL_Enter, "\r");
-        });
+            EXPECT_LE(form->Width(), Fl::w()) << c.name;
+        };
+        const TWindowAnswer answer([](Fl_Window* w) { FlKey(TWindowAnswer::FormOf(w), FL_Enter, "\r"); }, look);
         Interaction().MessageBox(TBoxKind::Error, "Error", c.text);
         EXPECT_TRUE(seen) << c.name;
     }
@@ -434,29 +423,24 @@ TEST_F(OnScreen, TextMeasurementGivesTheDialogUnits)
 
 TEST_F(OnScreen, ThePasswordQueryReturnsTheTypedTextOnlyOnOK)
 {
-    // The dialog runs its own loop; a timer types into it.
-    static const char* const* keys;
-    static int last;
-    const auto answer = [](void*) {
-        Fl_Window* win = Fl::modal();
-        ASSERT_NE(win, nullptr);
-        auto* form = static_cast<TForm*>(win->user_data());
-        for (const char* const* k = keys; *k; ++k)
-            FlKey(form, (*k)[0], *k);
-        FlKey(form, last);
+    // The dialog runs its own loop; a timer types into it once, then
+    // presses the button's key.
+    const auto type = [](Fl_Window* w) {
+        for (const char* k : {"p", "w"})
+            FlKey(TWindowAnswer::FormOf(w), k[0], k);
     };
-    static const char* const typed[] = {"p", "w", nullptr};
-    keys = typed;
-    last = FL_Enter;  // the default button
-    Fl::add_timeout(0.3, answer);
+    const auto press = [](int Key) { return [Key](Fl_Window* w) { FlKey(TWindowAnswer::FormOf(w), Key); }; };
     std::string value;
-    EXPECT_TRUE(PasswordQuery("Confirm", "Please reenter your password : ", value));
-    EXPECT_EQ(value, "pw");
-
-    last = FL_Escape;  // the cancel button
-    Fl::add_timeout(0.3, answer);
-    EXPECT_FALSE(PasswordQuery("Confirm", "Please reenter your password : ", value));
-    EXPECT_EQ(value, "pw");
+    {
+        const TWindowAnswer answer(press(FL_Enter), type);  // the default button
+        EXPECT_TRUE(PasswordQuery("Confirm", "Please reenter your password : ", value));
+        EXPECT_EQ(value, "pw");
+    }
+    {
+        const TWindowAnswer answer(press(FL_Escape), type);  // the cancel button
+        EXPECT_FALSE(PasswordQuery("Confirm", "Please reenter your password : ", value));
+        EXPECT_EQ(value, "pw");
+    }
     EXPECT_EQ(Fl::modal(), nullptr);
 }
 
@@ -472,9 +456,11 @@ TEST_F(OnScreen, RunEndsWhenTheMainFormCloses)
         closed = true;
         EXPECT_EQ(Action, caHide);
     };
-    static TMainForm* m;
-    m = main;
-    Fl::add_timeout(0.3, [](void*) { FlClick(m, Center(m->btnExit, false), Center(m->btnExit, true)); });
+    const TWindowAnswer answer([&](Fl_Window*) { FlClick(main, Center(main->btnExit, false), Center(main->btnExit, true)); },
+                               {}, [&]() -> Fl_Window* {
+                                   Fl_Window* w = main->Window();
+                                   return w->shown() && w->visible() ? w : nullptr;
+                               });
     Application->Run();
     EXPECT_TRUE(closed);
     EXPECT_TRUE(Application->Terminated());

@@ -20,8 +20,11 @@ public:
     ~TChooserFilters();
     TChooserFilters(const TChooserFilters&) = delete;
     TChooserFilters& operator=(const TChooserFilters&) = delete;
+    // True while a chooser that opens has not got the program's entries yet.
+    static bool Pending();
 
 private:
+    void Patched();
     static void FltkCheck(void* Self);
     static int GtkCheck(void* Self);
     bool PatchFltk();
@@ -69,10 +72,24 @@ struct TGtk {
     void (*FilterAddCustom)(void*, unsigned, TFilterFunc, void*, TDestroy) = nullptr;
     int (*FilterFilter)(void*, const TFilterInfo*) = nullptr;
     void (*DialogResponse)(void*, int) = nullptr;
+    // For ListeningChooser and WatchAdd only (Loaded does not need them).
+    unsigned (*TimeoutAddFull)(int, unsigned, int (*)(void*), void*, TDestroy) = nullptr;  // priority first
+    unsigned long (*WidgetType)() = nullptr;
+    int (*WidgetMapped)(void*) = nullptr;
+    unsigned (*SignalLookup)(const char*, unsigned long) = nullptr;
+    unsigned long (*HandlerFind)(void*, unsigned, unsigned, unsigned, void*, void*, void*) = nullptr;
     bool Loaded() const { return DialogResponse != nullptr; }
 };
 // The calls, once a GTK library is loaded (looked up again until then).
 const TGtk& Gtk();
 // The shown GTK file chooser dialog (nullptr when none).
 void* ShownChooser();
+// The shown GTK chooser once it takes an answer (gtk_dialog_response): it
+// has the program's filters and FLTK listens for its response; nullptr
+// before. Ask it from a watch (WatchAdd) only.
+void* ListeningChooser();
+// Runs Poll(Data) from GTK's main loop every Interval milliseconds while it
+// returns nonzero, at a priority below that of GTK's own events; the source
+// id, for SourceRemove (0 when GTK is not loaded).
+unsigned WatchAdd(unsigned Interval, int (*Poll)(void*), void* Data);
 }  // namespace gtkcalls
