@@ -2,6 +2,7 @@
 #include "LinkedFile.h"
 #include "LoggingStream.h"
 #include "MainFormFixture.h"
+#include "SelfChild.h"
 #include "TaskKit.h"
 #include "WorkChecksum.h"
 
@@ -9,11 +10,11 @@
 #include <zlib.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@ using testutil::MakeLink;
 using testutil::PatternText;
 using testutil::R;
 using testutil::ReadText;
+using testutil::RunTestInChild;
 using testutil::StillLinked;
 using testutil::TLoggingStream;
 using testutil::WriteText;
@@ -145,38 +147,60 @@ TEST_F(Wipe, AnExistingWipedFileIsLeftUntouched)
 }
 
 // A file that cannot be opened for writing (a read-only file of another
-// user) stays under its own name, and an error box names it.
+// user) stays under its own name, and an error box names it. Root may write
+// any file: the wipe then runs as an ordinary user, in a new process of its
+// own (this test program again, with a display connection of its own), whose
+// side takes the file's path from the variable.
+constexpr const char* UnwritableFile = "KR_UNWRITABLE_FILE";
+
+// Root's effective user and group become an ordinary user's for one scope.
+class TAsOrdinaryUser {
+public:
+    TAsOrdinaryUser() : FRoot(::geteuid() == 0)
+    {
+        if (FRoot && (::setegid(65534) != 0 || ::seteuid(65534) != 0))
+            ADD_FAILURE() << "cannot become an ordinary user";
+    }
+    ~TAsOrdinaryUser()
+    {
+        if (FRoot && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            ADD_FAILURE() << "cannot become root again";
+    }
+    TAsOrdinaryUser(const TAsOrdinaryUser&) = delete;
+    TAsOrdinaryUser& operator=(const TAsOrdinaryUser&) = delete;
+
+private:
+    bool FRoot;
+};
+
 TEST_F(Wipe, AFileThatCannotBeOverwrittenStaysAndTheUserIsTold)
 {
     const std::string path = Folder / "a.txt";
     WriteText(path, "secret");
     ::chmod(path.c_str(), 0444);
     ::chmod(Folder.Path().c_str(), 0777);
-    // Root may write any file: the wipe then runs as an ordinary user.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(90);
-        TScriptedInteraction seam;
-        seam.QueueBox(mrOk);
-        WipeFile(path);
-        int bad = 0;
-        if (seam.Calls.size() != 1 || seam.Calls[0].Box != TBoxKind::Error ||
-            seam.Calls[0].Text.find(path) == std::string::npos)
-            bad |= 1;
-        if (!MainForm->Enabled())
-            bad |= 2;
-        if (formCRC->Visible())
-            bad |= 4;
-        ::_exit(bad);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error box naming the file, 2: window left disabled, 4: wait window left";
+    EXPECT_EQ(RunTestInChild("Wipe.UnwritableFileChildSide", UnwritableFile, path), 0);
+    EXPECT_TRUE(std::filesystem::exists(path + ".seen")) << "the child did not run";
     EXPECT_EQ(ReadText(path), "secret");
     EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
+}
+
+TEST_F(Wipe, UnwritableFileChildSide)
+{
+    const char* path = std::getenv(UnwritableFile);
+    if (!path)
+        GTEST_SKIP() << "runs only as the child of AFileThatCannotBeOverwrittenStaysAndTheUserIsTold";
+    WriteText(std::string(path) + ".seen", "");
+    Seam->QueueBox(mrOk);
+    {
+        const TAsOrdinaryUser user;
+        WipeFile(path);
+    }
+    ASSERT_EQ(Seam->Calls.size(), 1u);
+    EXPECT_EQ(Seam->Calls[0].Box, TBoxKind::Error);
+    EXPECT_NE(Seam->Calls[0].Text.find(path), std::string::npos) << Seam->Calls[0].Text;
+    EXPECT_TRUE(Main().Enabled());
+    EXPECT_FALSE(formCRC->Visible());
 }
 
 // The bytes of a link's target, or of a file with a second name, belong to
