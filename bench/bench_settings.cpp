@@ -1,8 +1,9 @@
 // The settings load at start-up over a settings file of the fourteen keys
 // and over one of 10 MB (other programs' sections before ours), in the same
 // run: goal, the large file starts about as quickly as the small one. The
-// peak memory the load adds is measured in a fresh child for each file.
+// peak memory the load adds is measured in a new process for each file.
 #include "CRCForm.h"
+#include "ChildCase.h"
 #include "Forms.h"
 #include "Main.h"
 #include "ProgramFolder.h"
@@ -10,11 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,28 +62,26 @@ double TimedLoad(const std::string& Folder)
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// The peak resident memory (KiB) of a child that loads the settings once.
+// The child's side: the window made and the settings of the program folder
+// Arg loaded once; prints the peak resident size (KiB).
+int LoadChild(const std::string& Arg, std::FILE* Out)
+{
+    EnsureWindow();
+    TimedLoad(Arg);
+    const long kib = kb::PeakResidentKiB();
+    std::fprintf(Out, "%ld\n", kib);
+    return kib > 0 ? 0 : 1;
+}
+const bool gLoadChild = kb::RegisterChildCase("settings-peak", LoadChild);
+
+// The peak resident memory (KiB) of a new process that loads the settings
+// once; -1 when it could not be measured.
 long PeakOfLoad(const std::string& Folder)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        TimedLoad(Folder);
-        rusage u {};
-        ::getrusage(RUSAGE_SELF, &u);
-        const long kib = u.ru_maxrss;
-        ::_exit(::write(out[1], &kib, sizeof kib) == sizeof kib ? 0 : 1);
-    }
-    ::close(out[1]);
+    const kb::TChildResult child = kb::RunChildCase("settings-peak", Folder);
     long kib = -1;
-    if (child < 0 || ::read(out[0], &kib, sizeof kib) != sizeof kib)
-        kib = -1;
-    ::close(out[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
+    if (!child.Measured || std::sscanf(child.Output.c_str(), "%ld", &kib) != 1)
+        return -1;
     return kib;
 }
 
@@ -93,7 +89,7 @@ void BM_SettingsLoadLargeVsNormal(benchmark::State& State)
 {
     EnsureWindow();
     const std::string normal = FolderWith("normal", OurKeys), large = FolderWith("large", LargeFile());
-    // Before the timed loads, so that the children start from the same heap.
+    // Each in a new process, which starts from the same heap.
     const long normalPeak = PeakOfLoad(normal), largePeak = PeakOfLoad(large);
     double normalSecs = 0, largeSecs = 0;
     for (auto _ : State) {
@@ -107,7 +103,10 @@ void BM_SettingsLoadLargeVsNormal(benchmark::State& State)
     const double n = static_cast<double>(State.iterations());
     State.counters["normal_ms"] = normalSecs / n * 1e3;
     State.counters["large_ms"] = largeSecs / n * 1e3;
-    State.counters["large_extra_MiB"] = static_cast<double>(largePeak - normalPeak) / 1024.0;
+    if (normalPeak < 0 || largePeak < 0)
+        State.SkipWithError("a child that loads the settings failed");
+    else
+        State.counters["large_extra_MiB"] = static_cast<double>(largePeak - normalPeak) / 1024.0;
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 // Rijndael, whose AES instructions leave the file's reads and writes the
 // larger share, against its raw cipher; a compressing task on a
 // 256 MiB text against gzip -9; and the peak resident memory of a task for a
-// small and a large input, each in a fresh child. A summary follows the run.
+// small and a large input, each in a new process of its own. A summary
+// follows the run; a figure that could not be measured says so.
 #include "CRCForm.h"
+#include "ChildCase.h"
 #include "Container.h"
+#include "Figures.h"
 #include "Forms.h"
 #include "Interaction.h"
 #include "Main.h"
@@ -18,7 +21,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,7 +182,8 @@ void Timed(benchmark::State& St, const std::string& Key, std::int64_t Bytes, Pre
         seconds += s;
     }
     St.SetBytesProcessed(St.iterations() * Bytes);
-    Rates()[Key] = static_cast<double>(St.iterations() * Bytes) / seconds / 1e6;
+    if (!St.error_occurred())  // a run that failed gives no figure
+        Rates()[Key] = static_cast<double>(St.iterations() * Bytes) / seconds / 1e6;
 }
 
 void Remove(const std::string& F) { std::filesystem::remove(F); }
@@ -191,66 +194,72 @@ bool TaskSucceeded(const char* Prefix)
     return !lines.empty() && lines.back().rfind(Prefix, 0) == 0;
 }
 
-// ---- peak memory: a fresh child per task and size ------------------------------
+// After the timed runs of a task: one that did not end with its log line
+// Prefix fails the benchmark, and its figure goes.
+void ExpectTaskLine(benchmark::State& St, const std::string& Key, const char* Prefix)
+{
+    if (TaskSucceeded(Prefix))
+        return;
+    Rates().erase(Key);
+    St.SkipWithError("the task failed");
+}
 
-// The parent has not made its window yet (an X connection cannot be shared
-// across a fork): each child makes its own.
+// ---- peak memory: a new process per task and size ------------------------------
+
+// The child's side: "<size> <kind>" (0 plain encrypt, 1 compressed encrypt,
+// 2 plain decrypt of a container made first); prints the peak resident size
+// before and after the task (KiB). The child makes its own window, on a
+// display connection of its own.
+int PeakChild(const std::string& Arg, std::FILE* Out)
+{
+    long long size = 0;
+    int kind = 0;
+    if (std::sscanf(Arg.c_str(), "%lld %d", &size, &kind) != 2)
+        return 2;
+    const std::string in = Path("rss-" + std::to_string(size));
+    {
+        std::FILE* f = std::fopen(in.c_str(), "wb");
+        if (!f)
+            return 2;
+        std::fclose(f);
+        // Sparse: the task reads every byte all the same.
+        if (::truncate(in.c_str(), size) != 0)
+            return 2;
+    }
+    long before = kb::PeakResidentKiB();
+    OptAlgorithm = 0;
+    OptCipherMode = 0;
+    MainForm->edtPassword->SetText(Password);
+    const std::string out = in + ".kre";
+    if (kind == 0) {
+        KR_EncryptFile(in, out);
+    } else if (kind == 1) {
+        KR_CompressEncryptFile(in, out);
+    } else {
+        KR_EncryptFile(in, out);
+        before = kb::PeakResidentKiB();
+        Remove(in);
+        MainForm->edtPassword->SetText(Password);
+        KR_DecryptFile(out, Program().Folder);
+    }
+    const long after = kb::PeakResidentKiB();
+    const bool ok = TaskSucceeded(kind == 2 ? "Decryption OK" : "Encryption OK");
+    Remove(in);
+    Remove(out);
+    std::fprintf(Out, "%ld %ld\n", before, after);
+    return ok && before > 0 ? 0 : 1;
+}
+const bool gPeakChild = kb::RegisterChildCase("task-peak", PeakChild);
+
 void PeakOf(benchmark::State& St, const std::string& Key, std::int64_t Size, int Kind)
 {
     for (auto _ : St) {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            std::abort();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string in = Path("rss-" + std::to_string(Size));
-            {
-                std::FILE* f = std::fopen(in.c_str(), "wb");
-                std::fclose(f);
-                // Sparse: the task reads every byte all the same.
-                if (::truncate(in.c_str(), Size) != 0)
-                    ::_exit(2);
-            }
-            rusage before{};
-            ::getrusage(RUSAGE_SELF, &before);
-            OptAlgorithm = 0;
-            OptCipherMode = 0;
-            MainForm->edtPassword->SetText(Password);
-            const std::string out = in + ".kre";
-            if (Kind == 0) {
-                KR_EncryptFile(in, out);
-            } else if (Kind == 1) {
-                KR_CompressEncryptFile(in, out);
-            } else {
-                KR_EncryptFile(in, out);
-                rusage mid{};
-                ::getrusage(RUSAGE_SELF, &mid);
-                before = mid;
-                Remove(in);
-                MainForm->edtPassword->SetText(Password);
-                KR_DecryptFile(out, Program().Folder);
-            }
-            rusage after{};
-            ::getrusage(RUSAGE_SELF, &after);
-            const long r[2] = {before.ru_maxrss, after.ru_maxrss};
-            if (::write(fds[1], r, sizeof r) != static_cast<ssize_t>(sizeof r))
-                ::_exit(3);
-            Remove(in);
-            Remove(out);
-            const bool ok = TaskSucceeded(Kind == 2 ? "Decryption OK" : "Encryption OK");
-            std::error_code ec;
-            std::filesystem::remove_all(Program().Folder, ec);
-            ::_exit(ok ? 0 : 1);
-        }
-        ::close(fds[1]);
+        const kb::TChildResult child = kb::RunChildCase("task-peak", std::to_string(Size) + " " + std::to_string(Kind));
         long r[2] = {0, 0};
-        const bool got = ::read(fds[0], r, sizeof r) == static_cast<ssize_t>(sizeof r);
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!child.Measured || std::sscanf(child.Output.c_str(), "%ld %ld", &r[0], &r[1]) != 2) {
             St.SkipWithError("the task failed");
+            break;
+        }
         Peaks()[Key] = {r[0], r[1]};
         St.counters["peak_KiB"] = static_cast<double>(r[1]);
         St.counters["growth_KiB"] = static_cast<double>(r[1] - r[0]);
@@ -278,8 +287,7 @@ void EncryptTaskWith(benchmark::State& St, const std::string& Key, std::uint8_t 
         MainForm->edtPassword->SetText(Password);
     }, [&] { KR_EncryptFile(in, out); });
     OptAlgorithm = 0;
-    if (!TaskSucceeded("Encryption OK"))
-        St.SkipWithError("the task failed");
+    ExpectTaskLine(St, Key, "Encryption OK");
     Remove(out);
 }
 void BM_EncryptTask(benchmark::State& St) { EncryptTaskWith(St, "encrypt task", 0); }
@@ -296,8 +304,7 @@ void BM_EncryptTaskShown(benchmark::State& St)
         MainForm->edtPassword->SetText(Password);
     }, [&] { KR_EncryptFile(in, out); });
     MainForm->Hide();
-    if (!TaskSucceeded("Encryption OK"))
-        St.SkipWithError("the task failed");
+    ExpectTaskLine(St, "encrypt task, window shown", "Encryption OK");
 }
 
 // The raw cipher over the same bytes in memory, in the tasks' calls of 32767 bytes.
@@ -350,8 +357,7 @@ void BM_DecryptTask(benchmark::State& St)
         Remove(restored);
         MainForm->edtPassword->SetText(Password);
     }, [&] { KR_DecryptFile(container, Path("restored")); });
-    if (!TaskSucceeded("Decryption OK"))
-        St.SkipWithError("the task failed");
+    ExpectTaskLine(St, "decrypt task", "Decryption OK");
 }
 
 void BM_GpgDecrypt(benchmark::State& St)
@@ -367,6 +373,15 @@ void BM_GpgDecrypt(benchmark::State& St)
 
 // ---- the compressing task against gzip -9 -----------------------------------------
 
+// The counter "ratio": the output's size over the input's, when there is one.
+void PackedRatio(benchmark::State& St, const std::string& Out)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(Out, ec);
+    if (!ec)
+        St.counters["ratio"] = static_cast<double>(size) / static_cast<double>(DataSize);
+}
+
 void BM_CompressTask(benchmark::State& St)
 {
     const std::string in = TextInput(), out = Path("text.kre");
@@ -376,9 +391,8 @@ void BM_CompressTask(benchmark::State& St)
         Remove(out);
         MainForm->edtPassword->SetText(Password);
     }, [&] { KR_CompressEncryptFile(in, out); });
-    if (!TaskSucceeded("Encryption OK"))
-        St.SkipWithError("the task failed");
-    St.counters["ratio"] = static_cast<double>(std::filesystem::file_size(out)) / static_cast<double>(DataSize);
+    ExpectTaskLine(St, "compressed task", "Encryption OK");
+    PackedRatio(St, out);
 }
 
 void BM_Gzip9(benchmark::State& St)
@@ -388,7 +402,7 @@ void BM_Gzip9(benchmark::State& St)
         if (Run({"gzip", "-9", "-c", in}, out) != 0)
             St.SkipWithError("gzip failed");
     });
-    St.counters["ratio"] = static_cast<double>(std::filesystem::file_size(out)) / static_cast<double>(DataSize);
+    PackedRatio(St, out);
 }
 
 // The memory figures first, while this process is still small.
@@ -417,23 +431,31 @@ struct TSummary {
         auto& r = Rates();
         if (r.empty() && Peaks().empty())
             return;
+        // A figure that could not be measured says so.
         auto rate = [&](const char* k) { return r.count(k) ? r[k] : 0.0; };
-        auto ratio = [&](const char* a, const char* b) { return rate(b) > 0 ? rate(a) / rate(b) : 0.0; };
+        auto ratio = [&](const char* a, const char* b) { return kb::Ratio(rate(a), rate(b)); };
         std::printf("\nFile tasks, 256 MiB, Twofish CBC unless named, window hidden (MB/s):\n");
         for (const char* k : {"encrypt task", "encrypt task, window shown", "raw encrypt", "gpg encrypt", "decrypt task", "raw decrypt", "gpg decrypt",
                               "compressed task", "gzip -9", "rijndael encrypt task", "rijndael raw encrypt"})
-            if (r.count(k))
-                std::printf("  %-28s %8.1f\n", k, r[k]);
-        std::printf("  encrypt task / raw cipher %.2fx (goal 0.90x), / gpg %.2fx (goal 1.5x)\n",
-                    ratio("encrypt task", "raw encrypt"), ratio("encrypt task", "gpg encrypt"));
-        std::printf("  decrypt task / raw cipher %.2fx (goal 0.90x), / gpg %.2fx (goal 1.5x)\n",
-                    ratio("decrypt task", "raw decrypt"), ratio("decrypt task", "gpg decrypt"));
-        std::printf("  rijndael encrypt task / raw cipher %.2fx (goal 0.80x)\n",
-                    ratio("rijndael encrypt task", "rijndael raw encrypt"));
-        std::printf("  compressed task / gzip -9 %.2fx (goal 1.5x)\n", ratio("compressed task", "gzip -9"));
-        std::printf("Peak resident memory of a task in a fresh child (KiB, before -> after):\n");
-        for (const auto& [k, v] : Peaks())
-            std::printf("  %-28s %8ld -> %8ld (+%ld)\n", k.c_str(), v.first, v.second, v.second - v.first);
+            std::printf("  %-28s %8s\n", k, kb::Rate(rate(k)).c_str());
+        std::printf("  encrypt task / raw cipher %s (goal 0.90x), / gpg %s (goal 1.5x)\n",
+                    ratio("encrypt task", "raw encrypt").c_str(), ratio("encrypt task", "gpg encrypt").c_str());
+        std::printf("  decrypt task / raw cipher %s (goal 0.90x), / gpg %s (goal 1.5x)\n",
+                    ratio("decrypt task", "raw decrypt").c_str(), ratio("decrypt task", "gpg decrypt").c_str());
+        std::printf("  rijndael encrypt task / raw cipher %s (goal 0.80x)\n",
+                    ratio("rijndael encrypt task", "rijndael raw encrypt").c_str());
+        std::printf("  compressed task / gzip -9 %s (goal 1.5x)\n", ratio("compressed task", "gzip -9").c_str());
+        std::printf("Peak resident memory of a task in a new process (KiB, before -> after):\n");
+        for (const char* k : {"plain encrypt 16 MiB", "plain encrypt 1 GiB", "plain decrypt 16 MiB", "plain decrypt 1 GiB",
+                              "compressed encrypt 16 MiB", "compressed encrypt 511 MiB"}) {
+            const auto it = Peaks().find(k);
+            if (it == Peaks().end()) {
+                std::printf("  %-28s %s\n", k, kb::NotMeasured);
+                continue;
+            }
+            const auto [before, after] = it->second;
+            std::printf("  %-28s %8ld -> %8ld (+%ld)\n", k, before, after, after - before);
+        }
     }
 } gSummary;
 

@@ -4,8 +4,11 @@
 // per hash ("<Hash>/<impl>/HASH"): ours and the best peer, with the ratio;
 // AES-192 both ways on both our kernels beside the peers that use the AES
 // instructions, the ratios to the fastest of them and the goals; the whole
-// plain AES task beside cat.
+// plain AES task beside cat. A figure that was not measured says so. Started
+// as a child for one measured case (ChildCase.h), it runs that case alone.
 #include "BenchSupport.h"
+#include "ChildCase.h"
+#include "Figures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +23,8 @@ public:
         for (const auto& r : runs) {
             // With --benchmark_repetitions the median stands for the runs.
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            if (r.error_occurred)  // no figure: the summary says so
                 continue;
             const auto it = r.counters.find("bytes_per_second");
             std::string name = r.run_name.str();
@@ -62,13 +67,15 @@ public:
                     "", "ours/peer");
         for (auto& [row, m] : ours) {
             const auto& p = best[row.substr(0, row.find('-'))];
+            const std::string peer = p.first.empty() ? kb::NotMeasured : p.first;
             if (m.count("HASH")) {  // a hash: one figure, against the best peer
-                std::printf("%-16s %9.1f %9s %9s %9s   %-16s %9.1f  %.2fx\n", row.c_str(), m["HASH"], "", "", "",
-                            p.first.c_str(), p.second, p.second > 0 ? m["HASH"] / p.second : 0.0);
+                std::printf("%-16s %9s %9s %9s %9s   %-16s %9s  %s\n", row.c_str(), kb::Rate(m["HASH"]).c_str(), "", "",
+                            "", peer.c_str(), kb::Rate(p.second).c_str(), kb::Ratio(m["HASH"], p.second).c_str());
                 continue;
             }
-            std::printf("%-16s %9.1f %9.1f %9.1f %9.1f   %-16s %9.1f  %.2fx\n", row.c_str(), m["CBC"], m["CFB8"],
-                        m["CFB"], m["OFB"], p.first.c_str(), p.second, p.second > 0 ? m["CBC"] / p.second : 0.0);
+            std::printf("%-16s %9s %9s %9s %9s   %-16s %9s  %s\n", row.c_str(), kb::Rate(m["CBC"]).c_str(),
+                        kb::Rate(m["CFB8"]).c_str(), kb::Rate(m["CFB"]).c_str(), kb::Rate(m["OFB"]).c_str(), peer.c_str(),
+                        kb::Rate(p.second).c_str(), kb::Ratio(m["CBC"], p.second).c_str());
         }
         PrintAes(aes);
         PrintTask(task);
@@ -86,7 +93,7 @@ public:
                 continue;
             std::printf("%-17s", impl.c_str());
             for (const char* c : cols) {
-                std::printf(" %9.1f", m[c]);
+                std::printf(" %9s", kb::Rate(m[c]).c_str());
                 if (impl.rfind("ours", 0) != 0)
                     fastest[c] = std::max(fastest[c], m[c]);
             }
@@ -97,14 +104,15 @@ public:
         for (const char* kernel : {"ours", "ours-tables"}) {
             std::printf("%-17s", (std::string(kernel) + "/peer").c_str());
             for (const char* c : cols)
-                std::printf(" %8.2fx", fastest[c] > 0 ? aes[kernel][c] / fastest[c] : 0.0);
+                std::printf(" %9s", kb::Ratio(aes[kernel][c], fastest[c]).c_str());
             std::printf("   (against the fastest peer)\n");
         }
-        const double cbc = fastest["CBC"] > 0 ? aes["ours"]["CBC"] / fastest["CBC"] : 0.0;
-        std::printf("goals: CBC encryption %.2fx the fastest peer (0.9x or better: %s); CBC decryption %.0f MB/s "
+        const double ours = aes["ours"]["CBC"], peer = fastest["CBC"], dec = aes["ours"]["CBC-dec"];
+        const bool both = ours > 0 && peer > 0;
+        std::printf("goals: CBC encryption %s the fastest peer (0.9x or better: %s); CBC decryption %s MB/s "
                     "(2000 or better: %s)\n",
-                    cbc, cbc >= 0.9 ? "met" : "not met", aes["ours"]["CBC-dec"],
-                    aes["ours"]["CBC-dec"] >= 2000 ? "met" : "not met");
+                    kb::Ratio(ours, peer).c_str(), !both ? kb::NotMeasured : ours / peer >= 0.9 ? "met" : "not met",
+                    dec > 0 ? kb::Fixed(dec, 0).c_str() : kb::NotMeasured, dec <= 0 ? kb::NotMeasured : dec >= 2000 ? "met" : "not met");
     }
 
     // The whole plain AES task, file to file, beside cat on the same file.
@@ -113,11 +121,12 @@ public:
         if (!task.count("cat"))
             return;
         const double cat = task["cat"]["copy"];
-        std::printf("\nwhole plain AES task, MB/s: cat %.1f", cat);
+        std::printf("\nwhole plain AES task, MB/s: cat %s", kb::Rate(cat).c_str());
         for (const auto& [impl, m] : task)
             for (const auto& [what, mbs] : m)
                 if (impl != "cat")
-                    std::printf("; %s %s %.1f (%.2fx cat)", impl.c_str(), what.c_str(), mbs, cat > 0 ? mbs / cat : 0.0);
+                    std::printf("; %s %s %s (%s cat)", impl.c_str(), what.c_str(), kb::Rate(mbs).c_str(),
+                                kb::Ratio(mbs, cat).c_str());
         std::printf("\n");
     }
 
@@ -128,6 +137,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    kb::RunChildCaseIfAsked();
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

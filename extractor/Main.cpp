@@ -5,12 +5,14 @@
 
 #include "Crc32.h"
 #include "Dialogs.h"
+#include "InPlaceFile.h"
 #include "PendingFile.h"
 #include "ShlObj.h"
 #include "WinApi.h"
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace kre;
@@ -35,6 +37,7 @@ constexpr const char* MsgBadCrc = "Invalid CRC32 for output file !";
 constexpr const char* MsgCannotRead = "Unable to read input file";
 constexpr const char* MsgCannotWrite = "Unable to write output file";
 constexpr const char* MsgDamaged = "Damaged data in input file";
+constexpr const char* MsgCannotWipe = "Unable to wipe the partial output";
 
 constexpr std::int32_t CrcPiece = 65521;
 
@@ -67,6 +70,17 @@ TSpeedButton* Button(TMainForm* Form, int L, int T0, int W, int H, const std::st
 void ErrorBox(const std::string& Text) { MessageDlg(Text, mtError, mbOK, 0); }
 void InformationBox(const char* Text) { MessageDlg(Text, mtInformation, mbOK, 0); }
 
+std::function<void()> gRestoreStepHook;
+
+// The plaintext that a failed restore has written is overwritten where it
+// lies before the file goes (it may have no name to wipe it by): one pass
+// of zeros, the program having no wipe options.
+void WipePartialOutput(TPendingFile& Out)
+{
+    if (!kr::OverwriteOpenFile(Out.Stream(), false, [] { Application->ProcessMessages(); }))
+        ErrorBox(std::string(MsgCannotWipe) + " \"" + Out.Target() + "\": " + std::strerror(errno));
+}
+
 // The failures that end the attempt in front of the data: the container
 // itself is no self-decrypting program, or its own header says so.
 bool NotAContainer(TContainerFault F)
@@ -88,6 +102,8 @@ std::string DataFailureText(const TDataOutcome& R, const std::string& Input, con
 }
 
 }  // namespace
+
+void SetRestoreStepHook(std::function<void()> Hook) { gRestoreStepHook = std::move(Hook); }
 
 int ProgressPercent(std::int64_t Done, std::int64_t Payload)
 {
@@ -337,11 +353,14 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
     const TDataOutcome moved = DecryptData(*cipher, *Input, out->Stream(), Info, [&](const TChunkStep& Step) {
         ProgressBar1->SetPosition(ProgressPercent(Step.Done, payload));
         Application->ProcessMessages();
+        if (gRestoreStepHook)
+            gRestoreStepHook();
         return false;
     });
     Input.reset();
     cipher.reset();
     if (!moved.Ok()) {
+        WipePartialOutput(*out);
         SetBusy(false);
         out->Discard();
         ErrorBox(DataFailureText(moved, InputPath, output));

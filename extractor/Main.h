@@ -14,6 +14,7 @@
 #include "TFlatProgressBarUnit.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,10 @@ private:
                  const std::string& OutputFolder);
     void SetBusy(bool Busy);
 };
+
+// Tests stand in for the user here: Hook runs where a restore lets the
+// window process its pending messages, after each chunk (an empty hook: none).
+void SetRestoreStepHook(std::function<void()> Hook);
 
 // The progress bar's figure: Done x 100 div Payload; an empty payload is
 // whole at once (100).

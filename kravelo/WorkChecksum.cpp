@@ -6,7 +6,6 @@
 #include "InPlaceFile.h"
 #include "Main.h"
 #include "Variabile.h"
-#include "WinApi.h"
 
 #include <cerrno>
 #include <cstring>
@@ -42,16 +41,6 @@ public:
 void ProcessMessages() { Application->ProcessMessages(); }
 
 }  // namespace
-
-std::int32_t ReadChecked(TStream& Source, void* Buffer, std::int32_t Count, bool& Failed)
-{
-    // The stream's Read gives what arrived before a failure; errno tells a
-    // failure from the end of the file.
-    errno = 0;
-    const std::int32_t n = Source.Read(Buffer, Count);
-    Failed = n < 0 || (n < Count && errno != 0);
-    return n < 0 ? 0 : n;
-}
 
 bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void()>& BeforeRead)
 {
@@ -90,65 +79,9 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc)
         Crc = crc;
 }
 
-bool OverwriteBlocks(TStream& File, bool ThreePasses,
-                     const std::function<bool(std::int64_t Offset, std::int64_t Count)>& SyncSpan,
-                     const std::function<bool()>& Sync, const std::function<void()>& EachBlock)
-{
-    static constexpr std::uint8_t Fills[3] = {0x00, 0x01, 0x2A};
-    const int passes = ThreePasses ? 3 : 1;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(WipeBlockSize));
-    std::int32_t last = WipeBlockSize;  // the length of the span's last block
-    while (last == WipeBlockSize) {
-        const std::int64_t start = File.Position();
-        std::int64_t length = 0;
-        std::int32_t blocks = 0;
-        do {
-            const std::int64_t p = File.Position();
-            bool failed = false;
-            last = ReadChecked(File, block.data(), WipeBlockSize, failed);
-            if (failed)
-                return false;
-            SecureFill(block.data(), block.size(), Fills[0]);
-            File.Seek(p, TSeekOrigin::soBeginning);
-            if (File.Write(block.data(), last) != last)
-                return false;
-            EachBlock();
-            ++blocks;
-            length += last;
-        } while (last == WipeBlockSize && blocks < WipeSpanBlocks);
-        for (int pass = 1; pass < passes; ++pass) {
-            if (length > 0 && !SyncSpan(start, length))
-                return false;
-            SecureFill(block.data(), block.size(), Fills[pass]);
-            File.Seek(start, TSeekOrigin::soBeginning);
-            for (std::int32_t b = 0; b < blocks; ++b) {
-                const std::int32_t n = b + 1 < blocks ? WipeBlockSize : last;
-                if (File.Write(block.data(), n) != n)
-                    return false;
-                EachBlock();
-            }
-        }
-        if (passes > 1 && length > 0 && !SyncSpan(start, length))
-            return false;
-    }
-    return Sync();
-}
-
-bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
-                     const std::function<void()>& EachBlock)
-{
-    return OverwriteBlocks(
-        File, ThreePasses, [&Sync](std::int64_t, std::int64_t) { return Sync(); }, Sync, EachBlock);
-}
-
 bool OverwriteFile(TFileStream& File)
 {
-    const int fd = File.Handle();
-    File.Seek(0, TSeekOrigin::soBeginning);
-    return OverwriteBlocks(
-        File, OptSecureWipe,
-        [fd](std::int64_t Offset, std::int64_t Count) { return kr::FlushFileRange(fd, Offset, Count); },
-        [fd] { return FlushFileBuffers(static_cast<HANDLE>(fd)) != 0; }, [] { ProcessMessages(); });
+    return kr::OverwriteOpenFile(File, OptSecureWipe, [] { ProcessMessages(); });
 }
 
 namespace {

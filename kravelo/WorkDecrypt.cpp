@@ -29,8 +29,9 @@ void ContainerFailed(const std::string& I, std::unique_ptr<TFileStream>& In, con
     MessageDlg(Message, Kind, mbOK, 0);
 }
 
-// The partial plaintext is overwritten where it lies, with the passes of
-// WipeFile, before it goes (the file may have no name to wipe it by).
+// The partial plaintext of a stopped or failed task is overwritten where it
+// lies, with the passes of WipeFile, before it goes (the file may have no
+// name to wipe it by).
 void WipePartialOutput(TPendingFile& Out)
 {
     if (!OverwriteFile(Out.Stream()))
@@ -102,10 +103,16 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         return;
     }
     frame::TTaskCipherScope cipherScope;
+    // Whatever plaintext a failure leaves in the output is overwritten before
+    // the file goes, as on a stop; once the commit has the file, a failed
+    // commit has closed and removed it already.
+    bool partial = true;
     auto fail = [&](const std::string& Message) {
         in.reset();
-        out->Discard();
         cipherScope.Free();
+        if (partial)
+            WipePartialOutput(*out);
+        out->Discard();
         frame::TaskFailed(FailedPrefix, I, Message);
     };
     // The cause comes with the failed write: the data path's blocks go out on
@@ -164,6 +171,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             fail(writeError(dest.LastError()));
             return;
         }
+        partial = false;
         if (!out->Commit(replace, OptDecWipeInput)) {
             fail(frame::CommitErrorText(O));
             return;

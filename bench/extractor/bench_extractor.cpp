@@ -4,10 +4,12 @@
 //  - RawTwofishCbc/<MiB>: the same bytes deciphered in memory in calls of
 //    32767 bytes, no files;
 //  - RestoreVsRaw/<MiB>: the two in turn in each iteration, with their ratio;
-//  - PeakMemory/<MiB>: a restore in a child of its own, whose peak resident
-//    size (ru_maxrss) is the counter peak_kib: flat from 16 MiB to 1 GiB.
+//  - PeakMemory/<MiB>: a restore in a new process of its own (this program
+//    started again), whose peak resident size (VmHWM) is the counter
+//    peak_kib: flat from 16 MiB to 1 GiB.
 // Afterwards the size of extractor.dat is printed with the restore ratio.
 // Goals: Restore at 0.9x RawTwofishCbc or better; extractor.dat under 2 MB.
+#include "ChildCase.h"
 #include "DataPath.h"
 #include "Forms.h"
 #include "Interaction.h"
@@ -23,8 +25,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,22 +153,30 @@ void RestoreVsRaw(benchmark::State& State)
     State.counters["ratio_vs_raw"] = rawSecs / restoreSecs;
 }
 
+// The child's side: one restore of the program Arg into a scratch folder of
+// its own, removed afterwards; prints the peak resident size (KiB).
+const bool gRestoreChild = kb::RegisterChildCase("restore", [](const std::string& Arg, std::FILE* Out) {
+    RestoreOnce(Arg);
+    const long kib = kb::PeakResidentKiB();
+    const bool restored = std::filesystem::exists(Scratch() + "restored.bin");
+    std::error_code ec;
+    std::filesystem::remove_all(Scratch(), ec);
+    std::fprintf(Out, "%ld\n", kib);
+    return restored && kib > 0 ? 0 : 1;
+});
+
 void PeakMemory(benchmark::State& State)
 {
     const std::string p = Program(State.range(0));
-    long peak = 0;
     for (auto _ : State) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            RestoreOnce(p);
-            ::_exit(0);
+        const kb::TChildResult child = kb::RunChildCase("restore", p);
+        long kib = -1;
+        if (!child.Measured || std::sscanf(child.Output.c_str(), "%ld", &kib) != 1) {
+            State.SkipWithError("the restore failed");
+            break;
         }
-        int status = 0;
-        rusage use{};
-        ::wait4(pid, &status, 0, &use);
-        peak = use.ru_maxrss;
+        State.counters["peak_kib"] = static_cast<double>(kib);
     }
-    State.counters["peak_kib"] = static_cast<double>(peak);
 }
 
 BENCHMARK(Restore)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -180,6 +188,7 @@ BENCHMARK(PeakMemory)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Iterations(1)->Uni
 
 int main(int argc, char** argv)
 {
+    kb::RunChildCaseIfAsked();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

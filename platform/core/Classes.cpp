@@ -92,6 +92,16 @@ std::int64_t TStream::CopyFrom(TStream* Source, std::int64_t Count)
     return Count;
 }
 
+std::int32_t ReadChecked(TStream& Source, void* Buffer, std::int32_t Count, bool& Failed)
+{
+    // The stream's Read gives what arrived before a failure; errno tells a
+    // failure from the end of the file.
+    errno = 0;
+    const std::int32_t n = Source.Read(Buffer, Count);
+    Failed = n < 0 || (n < Count && errno != 0);
+    return n < 0 ? 0 : n;
+}
+
 // ---- TMemoryStream ----------------------------------------------------------
 
 std::int32_t TMemoryStream::Read(void* Buffer, std::int32_t Count)

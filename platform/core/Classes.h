@@ -65,6 +65,10 @@ public:
     std::int64_t CopyFrom(TStream* Source, std::int64_t Count);
 };
 
+// Read, telling a failed read from the end of the source: Failed is set
+// when fewer than Count bytes came and the stream gave a cause.
+std::int32_t ReadChecked(TStream& Source, void* Buffer, std::int32_t Count, bool& Failed);
+
 class TMemoryStream : public TStream {
 public:
     std::int32_t Read(void* Buffer, std::int32_t Count) override;

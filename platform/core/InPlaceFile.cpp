@@ -1,11 +1,14 @@
 #include "InPlaceFile.h"
 
 #include "OpenFile.h"
+#include "SysUtils.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace kr {
 
@@ -37,21 +40,61 @@ std::unique_ptr<TFileStream> OpenSoleFile(const std::string& FileName, TInPlaceR
     return file;
 }
 
-bool FlushFileRange(int Handle, std::int64_t Offset, std::int64_t Count)
+bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
+                     const std::function<void()>& EachBlock)
 {
-    int r;
-    do
-        r = ::sync_file_range(Handle, static_cast<off_t>(Offset), static_cast<off_t>(Count),
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-    while (r != 0 && errno == EINTR);
-    if (r == 0)
-        return true;
-    if (errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-        return false;
-    do
-        r = ::fdatasync(Handle);
-    while (r != 0 && errno == EINTR);
-    return r == 0;
+    static constexpr std::uint8_t Fills[3] = {0x00, 0x01, 0x2A};
+    const int passes = ThreePasses ? 3 : 1;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(WipeBlockSize));
+    std::int32_t last = WipeBlockSize;  // the length of the span's last block
+    while (last == WipeBlockSize) {
+        const std::int64_t start = File.Position();
+        std::int64_t length = 0;
+        std::int32_t blocks = 0;
+        do {
+            const std::int64_t p = File.Position();
+            bool failed = false;
+            last = ReadChecked(File, block.data(), WipeBlockSize, failed);
+            if (failed)
+                return false;
+            SecureFill(block.data(), block.size(), Fills[0]);
+            File.Seek(p, TSeekOrigin::soBeginning);
+            if (File.Write(block.data(), last) != last)
+                return false;
+            EachBlock();
+            ++blocks;
+            length += last;
+        } while (last == WipeBlockSize && blocks < WipeSpanBlocks);
+        for (int pass = 1; pass < passes; ++pass) {
+            if (length > 0 && !Sync())
+                return false;
+            SecureFill(block.data(), block.size(), Fills[pass]);
+            File.Seek(start, TSeekOrigin::soBeginning);
+            for (std::int32_t b = 0; b < blocks; ++b) {
+                const std::int32_t n = b + 1 < blocks ? WipeBlockSize : last;
+                if (File.Write(block.data(), n) != n)
+                    return false;
+                EachBlock();
+            }
+        }
+        if (passes > 1 && length > 0 && !Sync())
+            return false;
+    }
+    return Sync();
+}
+
+bool OverwriteOpenFile(TFileStream& File, bool ThreePasses, const std::function<void()>& EachBlock)
+{
+    const int fd = File.Handle();
+    const auto sync = [fd] {
+        int r;
+        do
+            r = ::fdatasync(fd);
+        while (r != 0 && errno == EINTR);
+        return r == 0;
+    };
+    File.Seek(0, TSeekOrigin::soBeginning);
+    return OverwriteBlocks(File, ThreePasses, sync, EachBlock);
 }
 
 }  // namespace kr

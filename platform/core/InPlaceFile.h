@@ -1,9 +1,11 @@
 #pragma once
 // Overwriting a file where it lies: the open that lets through only a file
-// whose bytes belong to no other name, and the flush of one range of writes.
+// whose bytes belong to no other name, and the overwrite itself, which the
+// wipe and both programs' failed restores share.
 #include "Classes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,11 +27,31 @@ enum class TInPlaceRefusal {
 // redirect the overwrite. Null, with Refusal set, otherwise.
 std::unique_ptr<TFileStream> OpenSoleFile(const std::string& FileName, TInPlaceRefusal& Refusal);
 
-// Makes the writes to Count bytes of the open file from Offset reach the
-// device and waits for them (Linux sync_file_range, waiting before and
-// after the write-out, so pages already under write-out are written again;
-// fdatasync where the file system lacks it). Metadata is left to a later
-// fsync. False, with errno set, when it fails.
-bool FlushFileRange(int Handle, std::int64_t Offset, std::int64_t Count);
+// The blocks of an overwrite, and the blocks that each pass covers before
+// its writes are sent to the device (32 MiB): one wait for the device per
+// pass of a span, not per block. Each wait also empties the drive's own
+// cache, which can cost a spinning disk tens of milliseconds: three passes
+// over 256 MiB wait 24 times.
+constexpr std::int32_t WipeBlockSize = 32768;
+constexpr std::int32_t WipeSpanBlocks = 1024;
+
+// Overwrites File from its position to its end, in spans of WipeSpanBlocks
+// blocks: the first pass reads each block (its length is what the later
+// passes write) and overwrites it with 0x00; with ThreePasses the passes
+// with 0x01 and then 0x2A each cover the whole span in turn, and Sync runs
+// after each pass of a span, so that a later pass does not merely replace an
+// earlier one in memory: every byte gets 0x00, 0x01, 0x2A in that order,
+// each on the device before the next. Sync also runs once at the end;
+// EachBlock runs after each block written. False when a read, a write or a
+// sync fails.
+bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
+                     const std::function<void()>& EachBlock);
+
+// OverwriteBlocks over the whole of the open file File, from its start, each
+// sync an fdatasync(2): unlike a flush of a range (sync_file_range), it also
+// empties the drive's own write cache and commits on NFS, so that each pass
+// reaches the medium. The file's size does not change, so its metadata need
+// not follow. False, with errno set, when a read, a write or a flush fails.
+bool OverwriteOpenFile(TFileStream& File, bool ThreePasses, const std::function<void()>& EachBlock);
 
 }  // namespace kr

@@ -2,12 +2,13 @@
 // restoring through its two readers, driven by the window's own handlers
 // with the scripted seam.
 #include "ExtractorFixture.h"
+#include "FileLimit.h"
+#include "OpenOutputs.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace kre;
@@ -280,12 +281,8 @@ TEST_F(ExtractorFixture, ADamagedChunkRemovesThePartialOutput)
 {
     kit::TWriteOptions z;
     z.Compress = true;
-    kit::Bytes file = kit::Write(Sfx(z), Input(3 * ChunkSize));
     // Inside the second chunk, so that the first is written already.
-    const std::size_t table = file.size() - TrailerSize - 8;
-    const std::size_t first = static_cast<std::size_t>(file[table] << 8 | file[table + 1]);
-    file[SfxImage().size() + HeaderSize + first + 5] ^= 0x55;
-    StartOn(file);
+    StartOn(kit::WithDamagedChunk(kit::Write(Sfx(z), Input(3 * ChunkSize)), 1, true));
     WriteText(Folder / "report.txt", "mine");
     Seam->QueueBox(mrYes);
     Ok();
@@ -327,16 +324,11 @@ TEST_F(ExtractorFixture, AFullDiskRemovesThePartialOutputAndSaysWhy)
             kit::TWriteOptions o;
             o.Compress = compress;
             StartOn(kit::Write(Sfx(o), Input(size)));
-            rlimit old{};
-            ::getrlimit(RLIMIT_FSIZE, &old);
-            rlimit lim = old;
-            lim.rlim_cur = limit;
-            const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-            ::setrlimit(RLIMIT_FSIZE, &lim);
             Ok();
-            Decrypt();
-            ::setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldSignal);
+            {
+                const testutil::TFileLimitScope full(limit);
+                Decrypt();
+            }
             EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write output file \"" + (Folder / "report.txt") +
                                                             "\": File too large"})
                 << compress << " " << size;
@@ -344,6 +336,55 @@ TEST_F(ExtractorFixture, AFullDiskRemovesThePartialOutputAndSaysWhy)
             ExpectIdle();
             Seam->Calls.clear();
         }
+}
+
+// A failed restore overwrites the plaintext it has written before the file
+// goes: a second handle on the pending output, taken at the first chunk,
+// finds only zeros in it afterwards. (A wrong password fails before any
+// plaintext is written.)
+TEST_F(ExtractorFixture, AFailedRestoreOverwritesItsPartialOutputBeforeItGoes)
+{
+    const struct {
+        const char* Name;
+        bool Compress;
+        bool FullDisk;  // else a damaged chunk halfway
+    } cases[] = {
+        {"a damaged chunk halfway", true, false},
+        {"a full disk, plain", false, true},
+        {"a full disk, compressed", true, true},
+    };
+    const kit::Bytes input = Input(3000000);  // 92 chunks
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        kit::TWriteOptions o;
+        o.Compress = c.Compress;
+        const kit::Bytes program = kit::Write(Sfx(o), input);
+        StartOn(c.FullDisk ? program : kit::WithDamagedChunk(program, 46, true));
+        testutil::TempDir into;
+        Main().edtOutDir->SetText(into.Path());
+        int held = -1;
+        int steps = 0;
+        SetRestoreStepHook([&] {
+            if (++steps == 1)
+                held = testutil::HoldTheOpenFileIn(into.Path());
+        });
+        Ok();
+        {
+            std::optional<testutil::TFileLimitScope> full;
+            if (c.FullDisk)
+                full.emplace(3 << 19);
+            Decrypt();
+        }
+        SetRestoreStepHook({});
+        EXPECT_EQ(BoxTexts().size(), 1u);
+        ASSERT_GE(held, 0);
+        const kit::Bytes left = testutil::ReadAndClose(held);
+        EXPECT_GT(left.size(), 1u << 20);
+        EXPECT_EQ(left, kit::Bytes(left.size(), 0));
+        EXPECT_TRUE(std::filesystem::is_empty(into.Path()));
+        ExpectIdle();
+        Seam->Calls.clear();
+    }
 }
 
 TEST_F(ExtractorFixture, PositionsPastTwoGigabytesAreRead)

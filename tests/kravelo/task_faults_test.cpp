@@ -312,6 +312,10 @@ using TaskDeathTest = TaskFixture;
 
 TEST_F(TaskDeathTest, AnOptionIndexTheWindowCannotProduceEndsTheProgram)
 {
+    // The dying task runs in a new process of its own (this test program
+    // again, up to the statement), never in a fork that would speak on this
+    // process's display connection.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     OptAlgorithm = 6;
     Seam->QueueBox(mrOk);
     EXPECT_EXIT(Encrypt(TOutputKind::Plain, kit::Pattern(10), Work("o.kre")), ::testing::ExitedWithCode(EXIT_FAILURE), "");

@@ -3,6 +3,7 @@
 // killed task leaves nothing; the replaced file's owner and permissions
 // afterwards; any name the file system takes; a link at the name replaced
 // itself after the question; a pipe or a device there refused before it.
+#include "FileLimit.h"
 #include "KeptAttributes.h"
 #include "OpenOutputs.h"
 #include "SelfChild.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -130,34 +132,62 @@ TEST_F(TaskOutputs, WhileATaskWritesItsOutputNoOneElseCanReadIt)
     ::umask(old);
 }
 
-TEST_F(TaskOutputs, AStoppedDecryptionOverwritesItsPartialOutputBeforeItGoes)
+// A stopped or failed decryption overwrites the plaintext it has written
+// before the file goes, in both decrypt tasks: a second handle on the pending
+// output, taken at the first chunk, sees what the wipe left in it, the fill
+// of its last pass over every byte. (A wrong password fails before any
+// plaintext is written.)
+TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeItGoes)
 {
-    // A second handle on the pending output, taken before Stop, sees what the
-    // wipe left in it: the fill of its last pass over every byte.
-    for (bool secure : {false, true}) {
-        SCOPED_TRACE(secure);
-        OptSecureWipe = secure;
-        TempDir into;
-        int held = -1;
-        OnStep = [&](int Step) {
-            if (Step != 70)  // past the first blocks that the write-behind sends
-                return;
-            const std::vector<TOpenFile> open = OpenFilesIn(::getpid(), into.Path());
-            if (open.size() == 1)
-                held = ::open(open[0].Entry.c_str(), O_RDONLY | O_CLOEXEC);
-            Main().btnStop->Click();
-        };
-        Run({TOutputKind::Plain, true}, kit::Pattern(3000000), into / "input.bin", into);
-        OnStep = {};
-        EXPECT_EQ(LastLog(), "Decryption STOPPED >> " + Work("c.kre"));
-        ASSERT_GE(held, 0);
-        Bytes left(4000000);
-        const ssize_t n = ::pread(held, left.data(), left.size(), 0);
-        ::close(held);
-        ASSERT_GT(n, 0);
-        left.resize(static_cast<std::size_t>(n));
-        EXPECT_EQ(left, Bytes(left.size(), secure ? 0x2A : 0x00));
-        EXPECT_TRUE(FolderNames(into.Path()).empty());
+    enum class TEnd { Stop, DamagedChunk, FullDisk };
+    const struct {
+        const char* Name;
+        TOutputKind Kind;
+        TEnd End;
+    } cases[] = {
+        {"stopped, plain", TOutputKind::Plain, TEnd::Stop},
+        {"stopped, compressed", TOutputKind::Compressed, TEnd::Stop},
+        {"a damaged chunk halfway", TOutputKind::Compressed, TEnd::DamagedChunk},
+        {"a full disk, plain", TOutputKind::Plain, TEnd::FullDisk},
+        {"a full disk, compressed", TOutputKind::Compressed, TEnd::FullDisk},
+    };
+    const Bytes input = kit::Pattern(3000000);  // 92 chunks
+    for (const auto& c : cases) {
+        for (const bool secure : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (secure ? ", three passes" : ", one pass"));
+            OnStep = {};
+            Encrypt(c.Kind, input, Work("c.kre"));
+            if (c.End == TEnd::DamagedChunk)
+                WriteBytes(Work("c.kre"), kit::WithDamagedChunk(ReadBytes(Work("c.kre")), 46));
+            OptSecureWipe = secure;
+            TempDir into;
+            int held = -1;
+            Steps = 0;
+            OnStep = [&](int Step) {
+                if (Step == 1)
+                    held = HoldTheOpenFileIn(into.Path());
+                if (c.End == TEnd::Stop && Step == 70)  // past the first blocks that the write-behind sends
+                    Main().btnStop->Click();
+            };
+            if (c.End != TEnd::Stop)
+                Seam->QueueBox(mrOk);
+            {
+                std::optional<TFileLimitScope> full;
+                if (c.End == TEnd::FullDisk)
+                    full.emplace(3 << 19);
+                Decrypt(Work("c.kre"), into.Path());
+            }
+            OnStep = {};
+            EXPECT_EQ(LastLog(), (c.End == TEnd::Stop ? "Decryption STOPPED >> " : "Decryption FAILED >> ") + Work("c.kre"));
+            EXPECT_TRUE(Seam->AllAnswersUsed());
+            ASSERT_GE(held, 0);
+            const Bytes left = ReadAndClose(held);
+            EXPECT_GT(left.size(), 1u << 20);
+            EXPECT_EQ(left, Bytes(left.size(), secure ? 0x2A : 0x00));
+            EXPECT_TRUE(FolderNames(into.Path()).empty());
+            ExpectIdle();
+            DeleteFile(Work("c.kre"));
+        }
     }
 }
 

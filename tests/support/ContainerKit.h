@@ -147,4 +147,21 @@ inline TReadResult Read(const Bytes& File, const std::string& Password, const TR
     return r;
 }
 
+// A compressed container file (or self-decrypting program) with a byte of
+// chunk K's ciphertext changed, in the middle of the chunk: the chunks before
+// it restore, and K does not inflate.
+inline Bytes WithDamagedChunk(Bytes File, std::size_t K, bool Sfx = false)
+{
+    TMemoryStream in = StreamOf(File);
+    TContainerInfo info;
+    if ((Sfx ? ReadSfxContainer(in, info) : ReadContainer(in, info)) != TContainerFault::None ||
+        K >= info.Table.Entries.size())
+        return {};
+    std::int64_t at = info.Span.DataPos();
+    for (std::size_t k = 0; k < K; ++k)
+        at += info.Table.Entries[k];
+    File[static_cast<std::size_t>(at + info.Table.Entries[K] / 2)] ^= 0x55;
+    return File;
+}
+
 }  // namespace kit

@@ -33,6 +33,7 @@ protected:
 
     void TearDown() override
     {
+        SetRestoreStepHook({});
         CloseProgram();
         Seam.reset();
         SetSelfFile({});

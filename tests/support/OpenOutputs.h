@@ -1,13 +1,16 @@
 #pragma once
 // How an output that a task is writing shows from outside: the files a
-// process holds open in a folder, as proc(5) lists them, and whether the
-// folder takes files that have no name at all (Linux O_TMPFILE), which is
-// how a pending output is kept where it can be.
+// process holds open in a folder, as proc(5) lists them, and a second handle
+// on one of them that outlives the task's; and whether the folder takes files
+// that have no name at all (Linux O_TMPFILE), which is how a pending output
+// is kept where it can be.
 #include "NewFile.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +34,29 @@ inline std::vector<TOpenFile> OpenFilesIn(pid_t Pid, const std::string& Folder)
             files.push_back({fd.path().string(), target});
     }
     return files;
+}
+
+// A second handle on the one file this process holds open in Folder (a
+// task's pending output, which may have no name), taken through proc(5): it
+// keeps the file readable after the task lets go of it. -1 when there is not
+// exactly one.
+inline int HoldTheOpenFileIn(const std::string& Folder)
+{
+    const std::vector<TOpenFile> open = OpenFilesIn(::getpid(), Folder);
+    return open.size() == 1 ? ::open(open[0].Entry.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+}
+
+// Everything a held handle's file holds, from its start; the handle closed.
+inline std::vector<std::uint8_t> ReadAndClose(int Fd)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t piece[65536];
+    ssize_t n;
+    while (Fd >= 0 && (n = ::pread(Fd, piece, sizeof piece, static_cast<off_t>(bytes.size()))) > 0)
+        bytes.insert(bytes.end(), piece, piece + n);
+    if (Fd >= 0)
+        ::close(Fd);
+    return bytes;
 }
 
 inline bool TakesUnnamedFiles(const std::string& Folder)
