@@ -1,7 +1,8 @@
 // The restored file as the extractor writes it: over an existing file it
 // keeps that file's owner and permissions; any name the file system takes is
 // written; a link at the name is an existing file, replaced itself after the
-// question; a pipe or a device there is refused before it, naming the file.
+// question; a pipe or a device there is refused before it, naming the file;
+// a file that takes the name during the restore is never replaced.
 #include "ExtractorFixture.h"
 #include "KeptAttributes.h"
 
@@ -117,6 +118,30 @@ TEST_F(ExtractorFixture, APipeOrADeviceAsTheRestoredFileIsRefusedBeforeAnything)
             std::filesystem::remove(out);
             std::filesystem::remove(out + ".fifo");
         }
+}
+
+// The name was free when the restore began, so no one was asked: a file
+// that takes it meanwhile stays, and the user is told.
+TEST_F(ExtractorFixture, AFileThatAppearsMeanwhileIsNeverReplaced)
+{
+    const std::string out = Folder / "report.txt";
+    for (const kit::Bytes& program : BothKinds()) {
+        StartOn(program);
+        SetRestoreStepHook([&] {
+            if (!std::filesystem::exists(out))
+                WriteText(out, Mine);
+        });
+        Seam->Calls.clear();
+        Ok();
+        Decrypt();
+        SetRestoreStepHook({});
+        EXPECT_TRUE(ReadText(out) == Mine) << "the file that appeared was replaced";
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to write output file \"" + out + "\": File exists"});
+        EXPECT_EQ(OtherFiles(), std::vector<std::string>{"report.txt"});
+        EXPECT_TRUE(Seam->AllAnswersUsed());
+        ExpectIdle();
+        std::filesystem::remove(out);
+    }
 }
 
 TEST_F(ExtractorFixture, ALinkAtTheRestoredNameIsAnExistingFile)
