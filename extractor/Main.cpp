@@ -327,6 +327,8 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
         return;
     }
 
+    // A failed commit leaves the whole plaintext: it goes overwritten too.
+    out->OnCommitFailed = [&](TFileStream&) { WipePartialOutput(*out); };
     SetBusy(true);
     // Idle again however the attempt ends, an exception included.
     struct TIdle {

@@ -105,8 +105,9 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
     frame::TTaskCipherScope cipherScope;
     // Whatever plaintext a failure leaves in the output is overwritten before
     // the file goes, as on a stop; once the commit has the file, a failed
-    // commit has closed and removed it already.
+    // commit overwrites it before it removes it.
     bool partial = true;
+    out->OnCommitFailed = [&](TFileStream&) { WipePartialOutput(*out); };
     auto fail = [&](const std::string& Message) {
         in.reset();
         cipherScope.Free();

@@ -84,20 +84,16 @@ bool TPendingFile::Commit(bool Replace, bool Durable)
     // one a link there leads to); a name expected free gets a new file's.
     const bool old = Replace && replaces && ::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const int fd = FStream->Handle();
-    bool ok = kr::TakeAttributes(fd, old ? &st : nullptr, FPlainMode, FExecutable) && (!lasting || ::fsync(fd) == 0);
-    int err = errno;
-    // An unnamed file is linked while it is open; a named one is moved closed.
-    if (FTemp.empty()) {
-        ok = ok && MoveIntoPlace(Replace);
-        err = errno;
-        FStream.reset();
-    } else {
-        FStream.reset();
-        ok = ok && MoveIntoPlace(Replace);
-        err = errno;
-        if (!ok)
-            ::unlink(FTemp.c_str());
-    }
+    // Moved while still open, so that a failure leaves the file to the
+    // caller's OnCommitFailed before it goes.
+    const bool ok = kr::TakeAttributes(fd, old ? &st : nullptr, FPlainMode, FExecutable) &&
+                    (!lasting || ::fsync(fd) == 0) && MoveIntoPlace(Replace);
+    const int err = errno;
+    if (!ok && OnCommitFailed)
+        OnCommitFailed(*FStream);
+    FStream.reset();
+    if (!ok && !FTemp.empty())
+        ::unlink(FTemp.c_str());
     FTemp.clear();
     if (!ok) {
         errno = err;

@@ -9,6 +9,7 @@
 // that fails or gives up leaves nothing behind.
 #include "Classes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -57,6 +58,10 @@ public:
     // is about to go). False, errno set, when any step fails: the new file is
     // removed and the target unchanged.
     bool Commit(bool Replace = true, bool Durable = false);
+    // Runs when a commit fails, with the new file still open, before it is
+    // removed: a writer of plaintext overwrites it there, as the file's
+    // blocks would otherwise go back to the file system as they are.
+    std::function<void(TFileStream&)> OnCommitFailed;
     // Closes and removes the new file; the target stays as it was.
     void Discard();
 

@@ -344,14 +344,17 @@ TEST_F(ExtractorFixture, AFullDiskRemovesThePartialOutputAndSaysWhy)
 // plaintext is written.)
 TEST_F(ExtractorFixture, AFailedRestoreOverwritesItsPartialOutputBeforeItGoes)
 {
+    enum class TEnd { DamagedChunk, FullDisk, NameTaken };
     const struct {
         const char* Name;
         bool Compress;
-        bool FullDisk;  // else a damaged chunk halfway
+        TEnd End;
     } cases[] = {
-        {"a damaged chunk halfway", true, false},
-        {"a full disk, plain", false, true},
-        {"a full disk, compressed", true, true},
+        {"a damaged chunk halfway", true, TEnd::DamagedChunk},
+        {"a full disk, plain", false, TEnd::FullDisk},
+        {"a full disk, compressed", true, TEnd::FullDisk},
+        // The whole file written, then its name found taken at the commit.
+        {"the name taken meanwhile", false, TEnd::NameTaken},
     };
     const kit::Bytes input = Input(3000000);  // 92 chunks
     for (const auto& c : cases) {
@@ -359,19 +362,22 @@ TEST_F(ExtractorFixture, AFailedRestoreOverwritesItsPartialOutputBeforeItGoes)
         kit::TWriteOptions o;
         o.Compress = c.Compress;
         const kit::Bytes program = kit::Write(Sfx(o), input);
-        StartOn(c.FullDisk ? program : kit::WithDamagedChunk(program, 46, true));
+        StartOn(c.End == TEnd::DamagedChunk ? kit::WithDamagedChunk(program, 46, true) : program);
         testutil::TempDir into;
         Main().edtOutDir->SetText(into.Path());
         int held = -1;
         int steps = 0;
         SetRestoreStepHook([&] {
-            if (++steps == 1)
+            if (++steps == 1) {
                 held = testutil::HoldTheOpenFileIn(into.Path());
+                if (c.End == TEnd::NameTaken)
+                    WriteText(into / "report.txt", "appeared");
+            }
         });
         Ok();
         {
             std::optional<testutil::TFileLimitScope> full;
-            if (c.FullDisk)
+            if (c.End == TEnd::FullDisk)
                 full.emplace(3 << 19);
             Decrypt();
         }
@@ -381,6 +387,11 @@ TEST_F(ExtractorFixture, AFailedRestoreOverwritesItsPartialOutputBeforeItGoes)
         const kit::Bytes left = testutil::ReadAndClose(held);
         EXPECT_GT(left.size(), 1u << 20);
         EXPECT_EQ(left, kit::Bytes(left.size(), 0));
+        if (c.End == TEnd::NameTaken) {
+            EXPECT_EQ(left.size(), input.size());
+            EXPECT_EQ(ReadText(into / "report.txt"), "appeared");
+            std::filesystem::remove(into / "report.txt");
+        }
         EXPECT_TRUE(std::filesystem::is_empty(into.Path()));
         ExpectIdle();
         Seam->Calls.clear();

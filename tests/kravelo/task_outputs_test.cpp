@@ -139,7 +139,7 @@ TEST_F(TaskOutputs, WhileATaskWritesItsOutputNoOneElseCanReadIt)
 // plaintext is written.)
 TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeItGoes)
 {
-    enum class TEnd { Stop, DamagedChunk, FullDisk };
+    enum class TEnd { Stop, DamagedChunk, FullDisk, NameTaken };
     const struct {
         const char* Name;
         TOutputKind Kind;
@@ -150,6 +150,9 @@ TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeIt
         {"a damaged chunk halfway", TOutputKind::Compressed, TEnd::DamagedChunk},
         {"a full disk, plain", TOutputKind::Plain, TEnd::FullDisk},
         {"a full disk, compressed", TOutputKind::Compressed, TEnd::FullDisk},
+        // The whole file written, then its name found taken at the commit.
+        {"the name taken meanwhile, plain", TOutputKind::Plain, TEnd::NameTaken},
+        {"the name taken meanwhile, compressed", TOutputKind::Compressed, TEnd::NameTaken},
     };
     const Bytes input = kit::Pattern(3000000);  // 92 chunks
     for (const auto& c : cases) {
@@ -164,8 +167,11 @@ TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeIt
             int held = -1;
             Steps = 0;
             OnStep = [&](int Step) {
-                if (Step == 1)
+                if (Step == 1) {
                     held = HoldTheOpenFileIn(into.Path());
+                    if (c.End == TEnd::NameTaken)
+                        WriteText(into / "input.bin", Older);
+                }
                 if (c.End == TEnd::Stop && Step == 70)  // past the first blocks that the write-behind sends
                     Main().btnStop->Click();
             };
@@ -184,6 +190,11 @@ TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeIt
             const Bytes left = ReadAndClose(held);
             EXPECT_GT(left.size(), 1u << 20);
             EXPECT_EQ(left, Bytes(left.size(), secure ? 0x2A : 0x00));
+            if (c.End == TEnd::NameTaken) {
+                EXPECT_EQ(left.size(), input.size());
+                EXPECT_EQ(ReadText(into / "input.bin"), Older);
+                std::filesystem::remove(into / "input.bin");
+            }
             EXPECT_TRUE(FolderNames(into.Path()).empty());
             ExpectIdle();
             DeleteFile(Work("c.kre"));
