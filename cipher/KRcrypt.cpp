@@ -72,7 +72,7 @@ void TKR_cipher::SetupKey(const void*, std::int32_t SizeInBits, const void*)
 
 void TKR_cipher::WipeKey() { KeyReady = false; }
 
-void TKR_cipher::SetupKeyFromPassword(const std::string& Password)
+void TKR_cipher::SetupKeyFromPassword(std::string_view Password)
 {
     if (KeyReady)
         WipeKey();
@@ -81,7 +81,7 @@ void TKR_cipher::SetupKeyFromPassword(const std::string& Password)
         // Owned by this cipher, freed at the end of the block on every exit.
         std::unique_ptr<TKR_sha1> hash(new TKR_sha1(this));
         hash->StartDigest();
-        hash->FeedText(Password);
+        hash->FeedBytes(Password.data(), static_cast<std::int32_t>(Password.size()));
         hash->FinishDigest(digest);
     }
     const std::int32_t bits = QueryMaxKeySize() >= KRconst::PasswordKeyBits ? KRconst::PasswordKeyBits : QueryMaxKeySize();

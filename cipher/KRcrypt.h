@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 enum TKR_ciphermode : std::uint8_t { cmCBC = 0, cmCFB8bit = 1, cmCFBblock = 2, cmOFB = 3 };
 
@@ -89,7 +90,7 @@ public:
     virtual std::string EncryptText(const std::string& S);
     virtual std::string DecryptText(const std::string& S);
 
-    void SetupKeyFromPassword(const std::string& Password);
+    void SetupKeyFromPassword(std::string_view Password);
     std::int32_t EncryptFromStream(TStream* Source, TStream* Dest, std::int32_t Size);
     std::int32_t DecryptFromStream(TStream* Source, TStream* Dest, std::int32_t Size);
 

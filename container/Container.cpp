@@ -1,6 +1,7 @@
 #include "Container.h"
 
 #include "ByteOrder.h"
+#include "SecretMemory.h"
 #include "ZLib.h"
 
 #include "Blowfish.h"
@@ -181,7 +182,7 @@ bool CipherModeOf(std::int64_t Ordinal, TKR_ciphermode& Mode)
     return true;
 }
 
-void PrepareCipher(TKR_blockcipher& Cipher, TKR_ciphermode Mode, const std::string& Password)
+void PrepareCipher(TKR_blockcipher& Cipher, TKR_ciphermode Mode, std::string_view Password)
 {
     Cipher.CipherMode = Mode;
     Cipher.WipeKey();
@@ -241,7 +242,7 @@ TChunkTable TChunkTable::FromBytes(const std::uint8_t* Bytes, std::int32_t Size)
 std::int32_t CompressChunk(TStream& Source, std::int32_t Count, TMemoryStream& Packed)
 {
     Packed.Clear();
-    std::vector<std::uint8_t> in(static_cast<std::size_t>(std::max(Count, 0)));
+    kr::TSecretBytes in(static_cast<std::size_t>(std::max(Count, 0)));
     const std::int32_t taken = Count > 0 ? Source.Read(in.data(), Count) : 0;
     TCompressionStream z(TCompressionLevel::clMax, &Packed);
     z.WriteBuffer(in.data(), taken);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kre {
@@ -135,7 +136,7 @@ bool CipherModeOf(std::int64_t Ordinal, TKR_ciphermode& Mode);
 
 // The key set-up every task does once per container: mode, wipe, key from
 // the password's bytes. The chain then runs on, never restarted.
-void PrepareCipher(TKR_blockcipher& Cipher, TKR_ciphermode Mode, const std::string& Password);
+void PrepareCipher(TKR_blockcipher& Cipher, TKR_ciphermode Mode, std::string_view Password);
 
 // ---- check value ------------------------------------------------------------
 

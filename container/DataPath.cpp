@@ -1,5 +1,6 @@
 #include "DataPath.h"
 
+#include "SecretMemory.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -373,7 +374,7 @@ TDataOutcome DecryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
 {
     TCheckedStream in(Source);
     TMemoryStream packed;
-    std::vector<std::uint8_t> chunk(ChunkSize);
+    kr::TSecretBytes chunk(ChunkSize);
     TChunkStep step;
     const std::int32_t count = Table.Count();
     for (std::int32_t k = 0; k < count; ++k) {

@@ -195,7 +195,7 @@ void TMainForm::FormCreate(TComponent* Sender)
 void TMainForm::SpeedButton2Click(TComponent* Sender)
 {
     (void)Sender;
-    if (edtPassword->Text().empty()) {
+    if (edtPassword->GetTextLen() == 0) {
         ShowMessage("Please enter the password !");
         edtPassword->SetFocus();
         return;
@@ -338,9 +338,7 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
     TKR_ciphermode mode = cmCBC;
     CipherModeOf(h.Mode, mode);
     std::unique_ptr<TKR_blockcipher> cipher(CreateCipherById(h.CipherId, this));
-    std::string password = edtPassword->Text();
-    PrepareCipher(*cipher, mode, password);
-    SecureZero(password.data(), password.size());
+    PrepareCipher(*cipher, mode, edtPassword->SecretText());
     // Readers of compressed data test the check piece whatever the flag says.
     if ((h.HasPasswordCheck || h.IsCompressed) && !TaskHeader.DecipherCheck(*cipher)) {
         SetBusy(false);
@@ -401,7 +399,7 @@ std::uint32_t TMainForm::FileCrc32(const std::string& FileName)
         TMainForm* Form;
         ~TEnable() { Form->SetEnabled(true); }
     } enable{this};
-    std::vector<std::uint8_t> piece(CrcPiece);
+    kr::TSecretBytes piece(CrcPiece);  // the restored plaintext
     std::uint32_t crc = 0;
     for (;;) {
         Application->ProcessMessages();

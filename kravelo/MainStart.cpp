@@ -36,15 +36,15 @@ void TMainForm::btnStartClick(TComponent* Sender)
             return Refuse(UiTexts[9], edtEncOutput);
         if (edtEncInput->Text() == edtEncOutput->Text())
             return Refuse(UiTexts[10], edtEncOutput);
-        if (edtPassword->Text().empty())
+        // The password is looked at where it lies: no copy of it here but
+        // the retyped one, wiped at once.
+        if (edtPassword->GetTextLen() == 0)
             return Refuse(UiTexts[11], edtPassword);
         std::string retyped;
         if (!PasswordQuery(UiTexts[12], UiTexts[13], retyped))
             return;
-        std::string password = edtPassword->Text();
-        const bool same = retyped == password;
+        const bool same = edtPassword->TextEquals(retyped);
         SecureZero(retyped.data(), retyped.size());
-        SecureZero(password.data(), password.size());
         if (!same)
             return Refuse(UiTexts[14], edtPassword);
         const TTaskRoutine task = OptSelfExtract
@@ -57,7 +57,7 @@ void TMainForm::btnStartClick(TComponent* Sender)
         return Refuse(UiTexts[15], edtDecInput);
     if (edtDecOutput->Text().empty())
         return Refuse(UiTexts[16], edtDecOutput);
-    if (edtPassword->Text().empty())
+    if (edtPassword->GetTextLen() == 0)
         return Refuse(UiTexts[11], edtPassword);
     StartTasks.DecryptFile(DecInputPath, DecOutputPath);
 }
@@ -143,6 +143,9 @@ bool PasswordQuery(const std::string& Caption, const std::string& Prompt, std::s
     const auto form = std::make_unique<TPasswordQueryForm>(Caption, Prompt, Value);
     if (form->ShowModal() != mrOk)
         return false;
-    Value = form->edtValue->Text();
+    // What Value held goes wiped (an assignment could free it as it was).
+    SecureZero(Value.data(), Value.size());
+    Value.clear();
+    Value.append(form->edtValue->SecretText());
     return true;
 }

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "InPlaceFile.h"
 #include "Main.h"
+#include "SecretMemory.h"
 #include "Variabile.h"
 
 #include <cerrno>
@@ -47,7 +48,8 @@ bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void
     // The running value starts from 0, the preset of all bits set, and is the
     // final value after each piece (the convention zlib's crc32 keeps).
     std::uint32_t crc = 0;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(CrcReadSize));
+    // The file's bytes pass through here (plaintext before an encryption).
+    kr::TSecretBytes buffer(static_cast<std::size_t>(CrcReadSize));
     for (;;) {
         BeforeRead();
         bool failed = false;

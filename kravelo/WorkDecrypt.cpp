@@ -128,7 +128,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         TaskCipher = kre::CreateCipherById(TaskHeader.CipherId, MainForm);
         TKR_ciphermode mode = cmCBC;
         kre::CipherModeOf(TaskHeader.Mode, mode);
-        kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->Text());
+        kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->SecretText());
         const std::int64_t total = in->Size();
         // Readers of compressed data always test the check bytes.
         if ((TaskHeader.HasPasswordCheck || TaskHeader.IsCompressed) && !TaskHeader.DecipherCheck(*TaskCipher)) {

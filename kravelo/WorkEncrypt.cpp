@@ -165,7 +165,7 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         TKR_ciphermode mode;
         if (!kre::CipherModeOf(OptCipherMode, mode))
             InternalError("Internal error : Invalid ciphermode !", *out);
-        kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->Text());
+        kre::PrepareCipher(*TaskCipher, mode, m.edtPassword->SecretText());
         if (TaskHeader.HasPasswordCheck)
             TaskHeader.EncipherCheck(*TaskCipher);
         kre::WriteHeader(dest, TaskHeader);

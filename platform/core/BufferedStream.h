@@ -1,11 +1,12 @@
 #pragma once
 // Streams that move bytes to and from another stream in large blocks, for
 // callers that read and write in small pieces (a cipher's 8192-byte pieces):
-// fewer system calls, the same bytes in the same order.
+// fewer system calls, the same bytes in the same order. The blocks may
+// carry plaintext: they are wiped when the stream goes.
 #include "Classes.h"
+#include "SecretMemory.h"
 
 #include <cstdint>
-#include <vector>
 
 // Reads ahead from Source. Positions are those of Source as the reader sees
 // them; a seek drops what was read ahead. A Read that comes short carries
@@ -21,7 +22,7 @@ public:
 
 private:
     TStream& FSource;
-    std::vector<std::uint8_t> FBlock;
+    kr::TSecretBytes FBlock;
     std::int32_t FHead = 0;  // next byte to hand out
     std::int32_t FTail = 0;  // end of the bytes read ahead
     int FError = 0;
@@ -48,7 +49,7 @@ private:
     void Failed();
 
     TStream& FDest;
-    std::vector<std::uint8_t> FBlock;
+    kr::TSecretBytes FBlock;
     std::int32_t FUsed = 0;
     bool FFailed = false;
     int FError = 0;

@@ -1,6 +1,7 @@
 #include "Classes.h"
 
 #include "OpenFile.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 static_assert(sizeof(off_t) == 8, "file sizes and positions are 64-bit");
 
@@ -115,13 +117,56 @@ std::int32_t TMemoryStream::Read(void* Buffer, std::int32_t Count)
     return n;
 }
 
+TMemoryStream& TMemoryStream::operator=(const TMemoryStream& Other)
+{
+    if (this != &Other) {
+        Shrink(0);
+        FData = Other.FData;
+        FPosition = Other.FPosition;
+    }
+    return *this;
+}
+
+TMemoryStream& TMemoryStream::operator=(TMemoryStream&& Other) noexcept
+{
+    if (this != &Other) {
+        Shrink(0);
+        FData = std::move(Other.FData);
+        FPosition = std::exchange(Other.FPosition, 0);
+    }
+    return *this;
+}
+
+TMemoryStream::~TMemoryStream() { Shrink(0); }
+
+void TMemoryStream::Reserve(std::size_t Size)
+{
+    if (Size <= FData.capacity())
+        return;
+    std::vector<std::uint8_t> room;
+    room.reserve(std::max(Size, 2 * FData.capacity()));
+    room.assign(FData.begin(), FData.end());
+    Shrink(0);
+    FData.swap(room);
+}
+
+void TMemoryStream::Shrink(std::size_t Size) noexcept
+{
+    if (Size >= FData.size())
+        return;
+    SecureZero(FData.data() + Size, FData.size() - Size);
+    FData.resize(Size);
+}
+
 std::int32_t TMemoryStream::Write(const void* Buffer, std::int32_t Count)
 {
     if (Count <= 0)
         return 0;
     const std::int64_t end = FPosition + Count;
-    if (end > Size())
+    if (end > Size()) {
+        Reserve(static_cast<std::size_t>(end));
         FData.resize(static_cast<std::size_t>(end));
+    }
     std::memcpy(FData.data() + FPosition, Buffer, static_cast<std::size_t>(Count));
     FPosition = end;
     return Count;
@@ -140,13 +185,16 @@ std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
 
 void TMemoryStream::SetSize(std::int64_t NewSize)
 {
-    FData.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, NewSize)));
+    const auto size = static_cast<std::size_t>(std::max<std::int64_t>(0, NewSize));
+    Shrink(size);
+    Reserve(size);
+    FData.resize(size);
     FPosition = std::min(FPosition, Size());
 }
 
 void TMemoryStream::Clear()
 {
-    FData.clear();
+    Shrink(0);
     FPosition = 0;
 }
 

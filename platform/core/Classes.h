@@ -69,8 +69,18 @@ public:
 // when fewer than Count bytes came and the stream gave a cause.
 std::int32_t ReadChecked(TStream& Source, void* Buffer, std::int32_t Count, bool& Failed);
 
+// Its bytes are wiped before the memory that held them goes (when it grows,
+// shrinks, is cleared or destroyed): it carries plaintext between a task's
+// steps.
 class TMemoryStream : public TStream {
 public:
+    TMemoryStream() = default;
+    TMemoryStream(const TMemoryStream&) = default;
+    TMemoryStream(TMemoryStream&&) noexcept = default;
+    TMemoryStream& operator=(const TMemoryStream& Other);
+    TMemoryStream& operator=(TMemoryStream&& Other) noexcept;
+    ~TMemoryStream() override;
+
     std::int32_t Read(void* Buffer, std::int32_t Count) override;
     std::int32_t Write(const void* Buffer, std::int32_t Count) override;
     std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
@@ -83,6 +93,12 @@ public:
     const std::vector<std::uint8_t>& Bytes() const { return FData; }
 
 private:
+    // Room for Size bytes, moved out of the old block (then wiped) when it
+    // has too little.
+    void Reserve(std::size_t Size);
+    // The bytes from Size on wiped, then dropped.
+    void Shrink(std::size_t Size) noexcept;
+
     std::vector<std::uint8_t> FData;
     std::int64_t FPosition = 0;
 };

@@ -1,5 +1,9 @@
 #include "ZLib.h"
 
+#include "SysUtils.h"
+
+#include <cstddef>
+#include <cstdlib>
 #include <zlib.h>
 
 namespace {
@@ -16,6 +20,40 @@ int LevelOf(TCompressionLevel Level)
     case TCompressionLevel::clMax: return Z_BEST_COMPRESSION;
     }
     return Z_DEFAULT_COMPRESSION;
+}
+
+// zlib's own state holds the data it works on (deflate's window and
+// pending output, inflate's window): its blocks come from here, each with
+// its size in front, and are wiped before they are freed (zlib.h's zalloc
+// and zfree).
+constexpr std::size_t kSizeRoom = alignof(std::max_align_t);
+
+voidpf WipedAlloc(voidpf, uInt Items, uInt Size)
+{
+    const std::size_t bytes = std::size_t{Items} * Size;
+    auto* block = static_cast<unsigned char*>(std::malloc(kSizeRoom + bytes));
+    if (!block)
+        return Z_NULL;
+    *reinterpret_cast<std::size_t*>(block) = bytes;
+    return block + kSizeRoom;
+}
+
+void WipedFree(voidpf, voidpf Address)
+{
+    if (!Address)
+        return;
+    auto* block = static_cast<unsigned char*>(Address) - kSizeRoom;
+    SecureZero(block, kSizeRoom + *reinterpret_cast<std::size_t*>(block));
+    std::free(block);
+}
+
+// A stream whose state comes and goes through the wiping pair.
+z_stream WipedStream()
+{
+    z_stream z{};
+    z.zalloc = WipedAlloc;
+    z.zfree = WipedFree;
+    return z;
 }
 
 std::string ZMessage(const z_stream& Z, int Code)
@@ -35,10 +73,15 @@ std::string ZMessage(const z_stream& Z, int Code)
 
 struct TCompressionStream::TState {
     TStream* Dest = nullptr;
-    z_stream Z {};
+    z_stream Z = WipedStream();
     bool Open = false;
     bool Finished = false;
-    unsigned char Out[kBufferSize];
+    unsigned char Out[kBufferSize];  // stored blocks carry the input as it is
+
+    TState() = default;
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+    ~TState() { SecureZero(Out, sizeof Out); }
 
     // Runs deflate over what Z holds, handing every full or final output
     // buffer to the target.
@@ -115,11 +158,16 @@ std::int64_t TCompressionStream::Seek(std::int64_t Offset, TSeekOrigin Origin)
 
 struct TDecompressionStream::TState {
     TStream* Source = nullptr;
-    z_stream Z {};
+    z_stream Z = WipedStream();
     bool Open = false;
     bool Ended = false;       // the zlib stream's end (and its check value) was reached
     bool SourceDone = false;  // the source gave 0 bytes
-    unsigned char In[kBufferSize];
+    unsigned char In[kBufferSize];  // stored blocks carry the output as it is
+
+    TState() = default;
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+    ~TState() { SecureZero(In, sizeof In); }
 
     bool Refill()
     {

@@ -78,6 +78,20 @@ std::string TFlatEdit::Text() const
     return std::string(in->value(), static_cast<std::size_t>(in->size()));
 }
 
+int TFlatEdit::GetTextLen() const { return InputOf(this)->size(); }
+
+kr::TSecretString TFlatEdit::SecretText() const
+{
+    const Fl_Input* in = InputOf(this);
+    return kr::TSecretString(in->value(), static_cast<std::size_t>(in->size()));
+}
+
+bool TFlatEdit::TextEquals(std::string_view Value) const
+{
+    const Fl_Input* in = InputOf(this);
+    return std::string_view(in->value(), static_cast<std::size_t>(in->size())) == Value;
+}
+
 // A password's characters do not stay behind in the field's buffer: the
 // text, and the whole room with what edits left past its end.
 void TFlatEdit::WipeText()
@@ -99,7 +113,7 @@ void TFlatEdit::Reserve(std::size_t Length, bool Force)
     if (!Force && FBuffer && Length <= FRoom / 2)
         return;
     Fl_Input* in = InputOf(this);
-    std::string keep(in->value(), static_cast<std::size_t>(in->size()));
+    const kr::TSecretString keep = SecretText();
     WipeText();
     const std::size_t room = std::max(PasswordRoom, 2 * Length + 1);
     const std::string zeros(room, '\0');
@@ -112,7 +126,6 @@ void TFlatEdit::Reserve(std::size_t Length, bool Force)
         if (!keep.empty())
             in->replace(0, 0, keep.data(), static_cast<int>(keep.size()));
     }
-    SecureZero(keep.data(), keep.size());
     ScrubUndo(FRoom);
 }
 
@@ -158,27 +171,22 @@ void TFlatEdit::WidgetChanged()
     Change();
 }
 
-void TFlatEdit::SetText(const std::string& Value)
+void TFlatEdit::SetText(std::string_view Value)
 {
     Fl_Input* in = InputOf(this);
-    if (Value.size() == static_cast<std::size_t>(in->size()) && Value.compare(0, Value.size(), in->value(), Value.size()) == 0)
+    if (TextEquals(Value))
         return;
     if (FPasswordChar)
         Replace(Value.data(), Value.size());
     else
-        in->value(Value.data(), static_cast<int>(Value.size()));
+        in->value(Value.empty() ? "" : Value.data(), static_cast<int>(Value.size()));
     Change();
 }
 
 void TFlatEdit::TypeText(const std::string& Text)
 {
-    if (FMaxLength > 0 && Text.size() > static_cast<std::size_t>(FMaxLength)) {
-        std::string cut = Text.substr(0, static_cast<std::size_t>(FMaxLength));
-        SetText(cut);
-        SecureZero(cut.data(), cut.size());
-    } else {
-        SetText(Text);
-    }
+    // Cut in place: a cut copy would be one more of a password.
+    SetText(std::string_view(Text).substr(0, FMaxLength > 0 ? static_cast<std::size_t>(FMaxLength) : Text.size()));
 }
 
 void TFlatEdit::Change()

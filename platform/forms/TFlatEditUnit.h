@@ -9,6 +9,9 @@
 // edits left behind is zeroed after each change and when it goes, and it
 // takes no part in undo, whose buffer all fields share.
 #include "Controls.h"
+#include "SecretMemory.h"
+
+#include <string_view>
 
 class TFlatEdit : public TWinControl {
 public:
@@ -16,7 +19,12 @@ public:
     ~TFlatEdit() override;
 
     std::string Text() const;
-    void SetText(const std::string& Value);
+    void SetText(std::string_view Value);
+    // A password field's ways to the text that make no copy of it but an
+    // owned one, wiped when it goes (Text's copy is the caller's to wipe).
+    int GetTextLen() const;
+    kr::TSecretString SecretText() const;
+    bool TextEquals(std::string_view Value) const;
     // Shows every character as this one ('\0': the text itself).
     char PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char Value);

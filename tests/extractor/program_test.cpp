@@ -3,12 +3,14 @@
 // started on a private X server and driven with xdotool only (the test
 // driver); the module run by itself; and the shared libraries it asks for.
 #include "ContainerKit.h"
+#include "FreeScan.h"
 #include "OpenOutputs.h"
 #include "ProgramDriver.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <csignal>
@@ -72,11 +74,11 @@ void ClickFirstButton(TProgramDriver& App, TWindowId Box, int Count)
 
 class RealProgram : public ::testing::Test {
 protected:
-    // A self-decrypting program of Input in a fresh folder, as report.exe.
-    std::string MakeProgram(const kit::Bytes& Input, bool Compress = false)
+    // A self-decrypting program of Input in a fresh folder, as report.exe
+    // (with O's cipher and password).
+    std::string MakeProgram(const kit::Bytes& Input, bool Compress = false, kit::TWriteOptions o = {})
     {
         const std::string module = ReadText(KR_EXTRACTOR_MODULE);
-        kit::TWriteOptions o;
         o.Sfx = true;
         o.SfxImage.assign(module.begin(), module.end());
         o.PasswordCheck = true;
@@ -90,13 +92,27 @@ protected:
         return path;
     }
 
-    // Starts the program in its folder and waits for its window.
-    TWindowId Start(const std::string& Program)
+    // Starts the program in its folder (with Env set) and waits for its window.
+    TWindowId Start(const std::string& Program, const std::vector<std::pair<std::string, std::string>>& Env = {})
     {
-        App.Start({Program, Folder.Path()});
+        driver::TProgramStart start(Program, Folder.Path());
+        start.Env = Env;
+        App.Start(start);
         const TWindowId w = App.WaitForWindow(Title, 30);
         App.WaitUntil("window of 433 x 136", [&] { return App.Geometry(w).Width == 433; });
         return w;
+    }
+
+    // Waits until the restored file at Path has Input's length, then
+    // expects Input's bytes in it (the file appears under its name only
+    // once whole).
+    void ExpectRestored(const std::string& Path, const kit::Bytes& Input, double Seconds = 60)
+    {
+        App.WaitUntil("restored file complete", [&] {
+            struct stat st {};
+            return ::stat(Path.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(Input.size());
+        }, Seconds);
+        EXPECT_TRUE(ReadText(Path) == std::string(Input.begin(), Input.end()));
     }
 
     void TypePassword(TWindowId Window, const std::string& Password)
@@ -120,15 +136,7 @@ TEST_F(RealProgram, RestoresItsFileByteForByte)
     const kit::Bytes input = Payload();
     const TWindowId win = Start(MakeProgram(input));
     TypePassword(win, "secret");
-    const std::string restored = Folder / "report.txt";
-    const std::string want(input.begin(), input.end());
-    // Complete: the file appears under its name only once whole, and the
-    // Decrypt button is back (the CRC is checked before).
-    App.WaitUntil("restored file complete", [&] {
-        struct stat st {};
-        return ::stat(restored.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(want.size());
-    }, 60);
-    EXPECT_TRUE(ReadText(restored) == want);
+    ExpectRestored(Folder / "report.txt", input);
     // No box came up (a CRC mismatch would show one).
     EXPECT_EQ(App.FindWindow("Information"), 0u);
     EXPECT_EQ(App.FindWindow("Error"), 0u);
@@ -152,12 +160,7 @@ TEST_F(RealProgram, OpensWithThePasswordFieldTakingTheKeys)
     });
     App.Type(win, "secret");
     App.Click(win, 344 + 40, 48 + 9);  // Decrypt
-    const std::string restored = Folder / "report.txt";
-    App.WaitUntil("restored file complete", [&] {
-        struct stat st {};
-        return ::stat(restored.c_str(), &st) == 0 && st.st_size == static_cast<off_t>(input.size());
-    }, 30);
-    EXPECT_TRUE(ReadText(restored) == std::string(input.begin(), input.end()));
+    ExpectRestored(Folder / "report.txt", input, 30);
     App.Kill();
 }
 
@@ -242,6 +245,68 @@ TEST_F(RealProgram, APipeAsTheRestoredFileIsRefusedBeforeTheQuestion)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     App.Kill();
 }
+
+// What the program hands back to the heap while it restores and as it
+// ends holds none of the password, its key or the restored bytes: every
+// copy is wiped before it goes. The scan sees the program's own path in
+// freed blocks, which nothing wipes: it is loaded and looking.
+struct TFreedCase {
+    bool Compress;
+    int Algorithm;
+    std::size_t PasswordLength;
+};
+
+std::string NameOf(const TFreedCase& C)
+{
+    return std::string(C.Compress ? "Compressed" : "Plain") + "Cipher" + std::to_string(C.Algorithm) + "Password" +
+           std::to_string(C.PasswordLength);
+}
+void PrintTo(const TFreedCase& C, std::ostream* Os) { *Os << NameOf(C); }
+
+class RealProgramFrees : public RealProgram, public ::testing::WithParamInterface<TFreedCase> {};
+
+TEST_P(RealProgramFrees, HandNoSecretBackToTheHeap)
+{
+    if (const char* why = testutil::FreeScanUnavailable())
+        GTEST_SKIP() << why;
+    const TFreedCase c = GetParam();
+    // Noise that no zlib stream makes smaller: a compressed chunk holds it
+    // as it is, and every 32-byte piece of it is a needle.
+    const kit::Bytes input = tb::Noise(5 * ChunkSize + 777, 2718281u);
+    kit::TWriteOptions o;
+    o.Algorithm = c.Algorithm;
+    o.Password = testutil::TypeablePassword(c.PasswordLength);
+    const std::string program = MakeProgram(input, c.Compress, o);
+    testutil::TFreeScan scan(KR_FREE_SCAN, Folder.Path());
+    scan.Needle("password", o.Password, 16);
+    scan.Needle("key", tb::Sha1Of(o.Password).data(), 20);
+    scan.Needle("plaintext", input.data(), input.size(), 32);
+    scan.Needle("path", program);
+    const TWindowId win = Start(program, scan.Environment());
+    TypePassword(win, o.Password);
+    ExpectRestored(Folder / "report.txt", input);
+    // Closed as from the title bar once the window takes it again (the CRC
+    // check holds the window disabled).
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    App.WaitUntil("the program ends on closing its window", [&] {
+        if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(1)) {
+            App.CloseWindow(win);
+            last = std::chrono::steady_clock::now();
+        }
+        return !App.Running();
+    }, 30);
+    EXPECT_EQ(App.WaitForExit(), 0);
+    for (const char* label : {"password", "key", "plaintext"}) {
+        const std::vector<std::string> hits = scan.NewHits(label);
+        EXPECT_TRUE(hits.empty()) << "freed blocks that held the " << label << ":\n" << testutil::Lines(hits);
+    }
+    EXPECT_FALSE(scan.NewHits("path").empty()) << "the scan saw no freed block: was it loaded?";
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, RealProgramFrees,
+                         ::testing::Values(TFreedCase{false, 0, 24}, TFreedCase{true, 0, 40},
+                                           TFreedCase{true, 3, 24}, TFreedCase{false, 3, 130}),
+                         [](const auto& I) { return NameOf(I.param); });
 
 TEST_F(RealProgram, TheModuleByItselfSaysSoWithoutItsWindow)
 {

@@ -5,8 +5,10 @@
 // disk tell what it did.
 #include "Container.h"
 #include "DesktopScratch.h"
+#include "FreeScan.h"
 #include "ProgramDriver.h"
 #include "TempDir.h"
+#include "TestBytes.h"
 #include "WorkAssociation.h"
 
 #include <gtest/gtest.h>
@@ -147,14 +149,14 @@ protected:
             return fs::exists(Path) && fs::file_size(Path, ec) >= AtLeast && !OpenBy(App->Pid(), Path);
         }, Seconds);
     }
-    void Encrypt(const std::string& Password, bool CompressAndCrc)
+    void Encrypt(const std::string& Password, bool Compress, bool Crc = false)
     {
         Click(EncryptPage);
         ChooseFile(InputBrowse, "Open", Input);
-        if (CompressAndCrc) {
+        if (Compress)
             Click(CompressBox);
+        if (Crc)
             Click(CrcBox);
-        }
         TypePassword(Password);
         StartAndRetype(Password);
         WaitForFile("the container written", Container(), kre::HeaderSize);
@@ -225,7 +227,7 @@ TEST_F(AsAUser, EncryptsAndDecryptsIntoAnotherFolder)
 
 TEST_F(AsAUser, EncryptsWithCompressionAndCrcAndDecrypts)
 {
-    Encrypt("zip and check", true);
+    Encrypt("zip and check", true, true);
     const kre::TContainerHeader h = Header();
     EXPECT_TRUE(h.IsCompressed);
     EXPECT_TRUE(h.HasCrc);
@@ -286,6 +288,69 @@ TEST_F(AsAUser, ALinkLeadingNowhereAtTheRestoredNameIsAskedAboutAndReplaced)
     EXPECT_FALSE(fs::exists(Files / "restore/gone"));
     ExitWhenIdle();
 }
+
+// What the program hands back to the heap, task by task and as it ends,
+// holds none of the password, its key or the file's bytes: every copy is
+// wiped before it goes. The scan sees the input's path in freed blocks,
+// which nothing wipes: it is loaded and looking.
+struct TFreedCase {
+    bool Compress;
+    std::size_t PasswordLength;
+};
+
+std::string NameOf(const TFreedCase& C)
+{
+    return std::string(C.Compress ? "Compressed" : "Plain") + "Password" + std::to_string(C.PasswordLength);
+}
+void PrintTo(const TFreedCase& C, std::ostream* Os) { *Os << NameOf(C); }
+
+class AsAUserFreeing : public AsAUser, public ::testing::WithParamInterface<TFreedCase> {
+protected:
+    void SetUp() override
+    {
+        if (const char* why = testutil::FreeScanUnavailable())
+            GTEST_SKIP() << why;
+        Prepare();
+        if (IsSkipped())
+            return;
+        Password = testutil::TypeablePassword(GetParam().PasswordLength);
+        Scan.Needle("password", Password, 16);
+        Scan.Needle("key", tb::Sha1Of(Password).data(), 20);
+        Scan.Needle("plaintext", Original, 32);
+        Scan.Needle("path", Input);
+        driver::TProgramStart start = ProgramStart();
+        for (const auto& e : Scan.Environment())
+            start.Env.push_back(e);
+        Launch(start);
+    }
+    void ExpectNoSecretFreed(const std::string& While)
+    {
+        for (const char* label : {"password", "key", "plaintext"}) {
+            const std::vector<std::string> hits = Scan.NewHits(label);
+            EXPECT_TRUE(hits.empty()) << "freed blocks that held the " << label << " while " << While << ":\n"
+                                      << testutil::Lines(hits);
+        }
+    }
+    std::string Password;
+    testutil::TFreeScan Scan{KR_FREE_SCAN, Files.Path()};
+};
+
+TEST_P(AsAUserFreeing, NoTaskHandsASecretBackToTheHeap)
+{
+    Encrypt(Password, GetParam().Compress);
+    ExpectNoSecretFreed("encrypting");
+    Decrypt(Password);
+    WaitForFile("the restored file written", Restored(), Original.size());
+    EXPECT_TRUE(ReadAll(Restored()) == Original) << "the restored file differs from the original";
+    ExpectNoSecretFreed("decrypting");
+    ExitWhenIdle();
+    ExpectNoSecretFreed("ending");
+    EXPECT_FALSE(Scan.NewHits("path").empty()) << "the scan saw no freed block: was it loaded?";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, AsAUserFreeing,
+                         ::testing::Values(TFreedCase{false, 24}, TFreedCase{true, 40}, TFreedCase{true, 130}),
+                         [](const auto& I) { return NameOf(I.param); });
 
 // The program as the desktop starts it and with tools of its own: a
 // desktop of the test's own, with no desktop session named.

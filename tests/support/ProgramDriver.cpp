@@ -564,6 +564,26 @@ std::string TProgramDriver::Screenshot(const std::string& NameOrPath, TWindowId 
     return !p.Rgb.empty() && WritePng(path, p.Width, p.Height, p.Rgb.data()) ? path : std::string();
 }
 
+void TProgramDriver::CloseWindow(TWindowId Window)
+{
+    ::Display* d = XOpenDisplay(FDisplay.c_str());
+    if (!d)
+        Fail("close window " + std::to_string(Window), "no display " + FDisplay);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    // A window already gone is no failure: the program was on its way out.
+    const XErrorHandler before = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    XSendEvent(d, Window, False, NoEventMask, &e);
+    XSync(d, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(d);
+}
+
 TPixels TProgramDriver::Grab(TWindowId Of)
 {
     TPixels out;

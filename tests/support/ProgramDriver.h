@@ -127,6 +127,9 @@ public:
     std::string WindowTitle(TWindowId Window);
     TWindowGeometry Geometry(TWindowId Window);
     void MoveWindow(TWindowId Window, int X, int Y);
+    // Asks the window to close, as a window manager's close button does
+    // (the ICCCM WM_DELETE_WINDOW message): there is none here to do it.
+    void CloseWindow(TWindowId Window);
 
     // A left click at X, Y of the window's client area.
     void Click(TWindowId Window, int X, int Y);
