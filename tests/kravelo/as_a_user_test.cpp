@@ -296,11 +296,13 @@ TEST_F(AsAUser, ALinkLeadingNowhereAtTheRestoredNameIsAskedAboutAndReplaced)
 struct TFreedCase {
     bool Compress;
     std::size_t PasswordLength;
+    bool Crc = false;  // the input's checksum read before, the restored file's after
 };
 
 std::string NameOf(const TFreedCase& C)
 {
-    return std::string(C.Compress ? "Compressed" : "Plain") + "Password" + std::to_string(C.PasswordLength);
+    return std::string(C.Compress ? "Compressed" : "Plain") + (C.Crc ? "Crc" : "") + "Password" +
+           std::to_string(C.PasswordLength);
 }
 void PrintTo(const TFreedCase& C, std::ostream* Os) { *Os << NameOf(C); }
 
@@ -337,7 +339,7 @@ protected:
 
 TEST_P(AsAUserFreeing, NoTaskHandsASecretBackToTheHeap)
 {
-    Encrypt(Password, GetParam().Compress);
+    Encrypt(Password, GetParam().Compress, GetParam().Crc);
     ExpectNoSecretFreed("encrypting");
     Decrypt(Password);
     WaitForFile("the restored file written", Restored(), Original.size());
@@ -349,7 +351,8 @@ TEST_P(AsAUserFreeing, NoTaskHandsASecretBackToTheHeap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tasks, AsAUserFreeing,
-                         ::testing::Values(TFreedCase{false, 24}, TFreedCase{true, 40}, TFreedCase{true, 130}),
+                         ::testing::Values(TFreedCase{false, 24}, TFreedCase{true, 40}, TFreedCase{true, 130},
+                                           TFreedCase{false, 64, true}),
                          [](const auto& I) { return NameOf(I.param); });
 
 // The program as the desktop starts it and with tools of its own: a
