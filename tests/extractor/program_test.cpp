@@ -215,7 +215,8 @@ TEST_F(RealProgram, AReplacedFileKeepsItsPermissions)
     const TWindowId win = Start(MakeProgram(input));
     const std::string existing = Folder / "report.txt";
     std::ofstream(existing) << "mine";
-    ::chmod(existing.c_str(), 0600);
+    // Its permissions, all but set-group-ID: restored data is no set-ID program.
+    ::chmod(existing.c_str(), 02750);
     TypePassword(win, "secret");
     ClickFirstButton(App, App.WaitForWindow("Confirm", 30), 3);  // Yes
     App.WaitUntil("restored file complete", [&] {
@@ -225,7 +226,7 @@ TEST_F(RealProgram, AReplacedFileKeepsItsPermissions)
     }, 60);
     struct stat st {};
     ASSERT_EQ(::stat(existing.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
     EXPECT_TRUE(ReadText(existing) == std::string(input.begin(), input.end()));
     App.Kill();
 }

@@ -1,6 +1,6 @@
 // A self-decrypting program as the tasks build it, with the real module:
 // started in a fresh folder on a private X display and driven like a user,
-// it restores the file byte for byte.
+// it restores the file byte for byte, written over another file as well.
 #include "ProgramDriver.h"
 #include "TaskKit.h"
 
@@ -33,11 +33,22 @@ TEST_P(TaskSfxProgram, RestoresTheFileItCarries)
     }
     TempDir run;
     const std::string program = run / "notes.exe";
+    // One kind written over a file of its owner's alone, which it must still
+    // be able to run: execute wherever read is set.
+    const bool replaces = IsCompressed(GetParam());
+    if (replaces) {
+        WriteText(program, "older");
+        ASSERT_EQ(::chmod(program.c_str(), 0600), 0);
+        Seam->QueueBox(mrYes);
+    }
     Encrypt(GetParam(), input, program, "secret", "notes.txt");
     ASSERT_EQ(LastLog(), "Encryption OK >> " + Work("notes.txt"));
     struct stat st {};
     ASSERT_EQ(::stat(program.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+    if (replaces) {
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
 
     TProgramDriver app(std::string("task-sfx-") + (IsCompressed(GetParam()) ? "compressed" : "plain"));
     app.Start({program, run.Path()});
