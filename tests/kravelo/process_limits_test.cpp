@@ -207,11 +207,14 @@ TEST(ProgramLimitsOfWhatItStarts, AProgramStartedFromTheWindowGetsTheUsersCoreLi
                                               seen + ".tmp\" && mv \"" + seen + ".tmp\" \"" + seen + "\"\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
+    const char* asan = std::getenv("ASAN_OPTIONS");
     driver::TProgramStart start(program, prog.Path());
     start.Env = {{"HOME", prog.Path()},
                  {"XDG_DATA_HOME", prog.Path()},
                  {"TMPDIR", prog.Path()},
-                 {"PATH", bin.Path() + ":" + (path ? path : "/usr/bin:/bin")}};
+                 {"PATH", bin.Path() + ":" + (path ? path : "/usr/bin:/bin")},
+                 // AddressSanitizer would lower the program's limit itself before main.
+                 {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":disable_coredump=0"}};
     start.Limits = {{RLIMIT_CORE, 1024 * 1024}};
     TProgramDriver app("limits-started-program");
     app.Start(start);

@@ -89,6 +89,9 @@ TEST(Processes, AStartedProgramGetsTheUsersCoreLimitBack)
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &user), 0);
     TempDir dir;
     const std::string out = dir / "limit";
+    // AddressSanitizer would lower the child's limit itself before main.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ScopedEnv keep("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":disable_coredump=0").c_str());
     const int status = testutil::RunTestInChild("Processes.CoreLimitChildSide", CoreChild, out);
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &own), 0);
     ASSERT_EQ(status, 0);
