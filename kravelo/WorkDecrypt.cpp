@@ -106,12 +106,11 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
     // Whatever plaintext a failure leaves in the output is overwritten before
     // the file goes, as on a stop; once the commit has the file, a failed
     // commit overwrites it before it removes it.
-    bool partial = true;
     out->OnCommitFailed = [&](TFileStream&) { WipePartialOutput(*out); };
     auto fail = [&](const std::string& Message) {
         in.reset();
         cipherScope.Free();
-        if (partial)
+        if (out->Pending())
             WipePartialOutput(*out);
         out->Discard();
         frame::TaskFailed(FailedPrefix, I, Message);
@@ -172,7 +171,6 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             fail(writeError(dest.LastError()));
             return;
         }
-        partial = false;
         if (!out->Commit(replace, OptDecWipeInput)) {
             fail(frame::CommitErrorText(O));
             return;

@@ -43,6 +43,8 @@ public:
     TPendingFile(const TPendingFile&) = delete;
     TPendingFile& operator=(const TPendingFile&) = delete;
 
+    // Its data, until a commit or a discard lets go of the file.
+    bool Pending() const { return FStream != nullptr; }
     TFileStream& Stream() { return *FStream; }
     const std::string& Target() const { return FTarget; }
     // The new file's own name while it is pending; empty when it has none,

@@ -2,6 +2,7 @@
 
 #include "ProcessSetup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -106,9 +107,10 @@ int StartProgram(const std::vector<std::string>& Args, bool DiscardOutput, int& 
     // limit in the child, hence fork and exec.
     rlimit user{}, now{};
     const bool core = UserCoreLimit(user) && ::getrlimit(RLIMIT_CORE, &now) == 0;
-    if (core && now.rlim_max != RLIM_INFINITY && (user.rlim_cur == RLIM_INFINITY || user.rlim_cur > now.rlim_max))
-        user.rlim_cur = now.rlim_max;
-    user.rlim_max = now.rlim_max;
+    if (core) {  // RLIM_INFINITY is the largest value
+        user.rlim_cur = std::min(user.rlim_cur, now.rlim_max);
+        user.rlim_max = now.rlim_max;
+    }
 
     // The exec's failure comes back through a pipe that the exec closes.
     int report[2];

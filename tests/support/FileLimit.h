@@ -14,8 +14,6 @@
 
 namespace testutil {
 
-// Body's result as the exit code of a forked child under Limit; 255 when it
-// raised, 254 when the child could not be made or ended otherwise.
 // The limit in force for this process while the object lives; the old limit
 // and signal disposition come back when it goes.
 class TFileLimitScope {
@@ -41,17 +39,15 @@ private:
     sighandler_t FOldSignal = SIG_DFL;
 };
 
+// Body's result as the exit code of a forked child under Limit; 255 when it
+// raised, 254 when the child could not be made or ended otherwise.
 inline int InChildWithFileLimit(rlim_t Limit, const std::function<int()>& Body)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return 254;
     if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{};
-        ::getrlimit(RLIMIT_FSIZE, &lim);
-        lim.rlim_cur = Limit;
-        ::setrlimit(RLIMIT_FSIZE, &lim);
+        const TFileLimitScope limit(Limit);
         int code = 255;
         try {
             code = Body();
