@@ -4,6 +4,7 @@
 // driver); the module run by itself; and the shared libraries it asks for.
 #include "ContainerKit.h"
 #include "FreeScan.h"
+#include "SecretNeedles.h"
 #include "OpenOutputs.h"
 #include "ProgramDriver.h"
 #include "TempDir.h"
@@ -279,8 +280,7 @@ TEST_P(RealProgramFrees, HandNoSecretBackToTheHeap)
     o.Password = testutil::TypeablePassword(c.PasswordLength);
     const std::string program = MakeProgram(input, c.Compress, o);
     testutil::TFreeScan scan(KR_FREE_SCAN, Folder.Path());
-    scan.Needle("password", o.Password, 16);
-    scan.Needle("key", tb::Sha1Of(o.Password).data(), 20);
+    testutil::SecretNeedles(scan, o.Password);
     scan.Needle("plaintext", input.data(), input.size(), 32);
     scan.Needle("path", program);
     const TWindowId win = Start(program, scan.Environment());
@@ -306,7 +306,8 @@ TEST_P(RealProgramFrees, HandNoSecretBackToTheHeap)
 
 INSTANTIATE_TEST_SUITE_P(Restores, RealProgramFrees,
                          ::testing::Values(TFreedCase{false, 0, 24}, TFreedCase{true, 0, 40},
-                                           TFreedCase{true, 3, 24}, TFreedCase{false, 3, 130}),
+                                           TFreedCase{true, 3, 24}, TFreedCase{false, 3, 130},
+                                           TFreedCase{true, 4, 32}),
                          [](const auto& I) { return NameOf(I.param); });
 
 TEST_F(RealProgram, TheModuleByItselfSaysSoWithoutItsWindow)

@@ -6,6 +6,7 @@
 #include "Container.h"
 #include "DesktopScratch.h"
 #include "FreeScan.h"
+#include "SecretNeedles.h"
 #include "ProgramDriver.h"
 #include "TempDir.h"
 #include "TestBytes.h"
@@ -316,8 +317,7 @@ protected:
         if (IsSkipped())
             return;
         Password = testutil::TypeablePassword(GetParam().PasswordLength);
-        Scan.Needle("password", Password, 16);
-        Scan.Needle("key", tb::Sha1Of(Password).data(), 20);
+        testutil::SecretNeedles(Scan, Password);
         Scan.Needle("plaintext", Original, 32);
         Scan.Needle("path", Input);
         driver::TProgramStart start = ProgramStart();

@@ -41,10 +41,14 @@ public:
     }
 
     // Data as one needle (Piece 0) or each whole piece of Piece bytes of it
-    // as a needle of its own; every needle has at least 16 bytes.
-    void Needle(const std::string& Label, const void* Data, std::size_t Size, std::uint32_t Piece = 0)
+    // that starts a multiple of Stride bytes in as a needle of its own
+    // (Stride 0: pieces that do not overlap); every needle has at least 16
+    // bytes.
+    void Needle(const std::string& Label, const void* Data, std::size_t Size, std::uint32_t Piece = 0,
+                std::uint32_t Stride = 0)
     {
         Put32(Piece);
+        Put32(Stride);
         Put32(static_cast<std::uint32_t>(Label.size()));
         Put32(static_cast<std::uint32_t>(Size));
         FRecords += Label;

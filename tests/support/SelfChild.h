@@ -8,21 +8,23 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace testutil {
 
-// Runs the test Filter ("Suite.Name") of this program with Name=Value added
-// to the environment and waits for it: its exit code, 128 + the signal that
-// ended it, or 300 when it could not start.
-inline int RunTestInChild(const std::string& Filter, const std::string& Name, const std::string& Value)
+// Runs the test Filter ("Suite.Name") of this program with the variables
+// Added put in its environment and waits for it: its exit code, 128 + the
+// signal that ended it, or 300 when it could not start.
+inline int RunTestInChild(const std::string& Filter, const std::vector<std::pair<std::string, std::string>>& Added)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
-    env.push_back(Name + "=" + Value);
+    for (const auto& [name, value] : Added)
+        env.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -35,6 +37,13 @@ inline int RunTestInChild(const std::string& Filter, const std::string& Name, co
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 300;
+}
+
+// The same with the one variable Name=Value added, which tells the child's
+// side what to do.
+inline int RunTestInChild(const std::string& Filter, const std::string& Name, const std::string& Value)
+{
+    return RunTestInChild(Filter, {{Name, Value}});
 }
 
 }  // namespace testutil

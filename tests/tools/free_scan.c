@@ -5,11 +5,13 @@
  * each block that still holds one.
  *
  *   FREE_SCAN_NEEDLES  a file of needles, read once when the object loads;
- *                      a record is three little-endian 32-bit numbers
- *                      (piece, label length, data length), the label and
- *                      the data. Piece 0: the data is one needle; else each
- *                      whole piece of that many bytes is a needle. A needle
- *                      has at least 16 bytes.
+ *                      a record is four little-endian 32-bit numbers
+ *                      (piece, stride, label length, data length), the
+ *                      label and the data. Piece 0: the data is one needle;
+ *                      else each whole piece of that many bytes that starts
+ *                      a multiple of stride bytes in is a needle (stride 0:
+ *                      the piece's own length, so that pieces do not
+ *                      overlap). A needle has at least 16 bytes.
  *   FREE_SCAN_REPORT   the file that gets the lines (appended to):
  *                      "<call> size <usable bytes> label <label> hits <n>
  *                      offset <first> callers <address>...", the callers
@@ -91,9 +93,10 @@ static uint32_t Walk(const unsigned char* File, size_t Size, int Store)
 {
     uint32_t count = 0;
     size_t at = 0;
-    while (at + 12 <= Size) {
-        const uint32_t piece = Get32(File + at), labelLength = Get32(File + at + 4), length = Get32(File + at + 8);
-        at += 12;
+    while (at + 16 <= Size) {
+        const uint32_t piece = Get32(File + at), stride = Get32(File + at + 4);
+        const uint32_t labelLength = Get32(File + at + 8), length = Get32(File + at + 12);
+        at += 16;
         if (labelLength > Size - at || length > Size - at - labelLength || LabelCount >= MaxLabels)
             break;
         const uint32_t label = Store ? LabelCount++ : 0;
@@ -102,8 +105,8 @@ static uint32_t Walk(const unsigned char* File, size_t Size, int Store)
             LabelLengths[label] = labelLength;
         }
         at += labelLength;
-        const uint32_t step = piece ? piece : length;
-        for (uint32_t from = 0; step >= KeyBytes && length - from >= step; from += step) {
+        const uint32_t step = piece ? piece : length, advance = piece && stride ? stride : step;
+        for (uint32_t from = 0; step >= KeyBytes && length - from >= step; from += advance) {
             if (Store) {
                 struct needle* n = &Needles[count];
                 n->Bytes = File + at + from;
