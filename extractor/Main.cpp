@@ -350,13 +350,24 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
     }
 
     const std::int64_t payload = Info.Trailer.PayloadSize;
-    const TDataOutcome moved = DecryptData(*cipher, *Input, out->Stream(), Info, [&](const TChunkStep& Step) {
-        ProgressBar1->SetPosition(ProgressPercent(Step.Done, payload));
-        Application->ProcessMessages();
-        if (gRestoreStepHook)
-            gRestoreStepHook();
-        return false;
-    });
+    TDataOutcome moved;
+    try {
+        moved = DecryptData(*cipher, *Input, out->Stream(), Info, [&](const TChunkStep& Step) {
+            ProgressBar1->SetPosition(ProgressPercent(Step.Done, payload));
+            Application->ProcessMessages();
+            if (gRestoreStepHook)
+                gRestoreStepHook();
+            return false;
+        });
+    } catch (...) {
+        // A restore that raises (the memory exhausted, say) fails as any
+        // other does: what it wrote is overwritten before the file goes. The
+        // data path has let go of the file by now.
+        Input.reset();
+        cipher.reset();
+        WipePartialOutput(*out);
+        throw;
+    }
     Input.reset();
     cipher.reset();
     if (!moved.Ok()) {

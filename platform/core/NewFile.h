@@ -1,7 +1,7 @@
 #pragma once
 // New files that are to replace or join others in a folder: made for the
 // user alone while they are written, under a short name or none, and given
-// their final owner and permissions only just before they take their name.
+// their final owner and permissions only as they take their name.
 #include <string>
 #include <sys/stat.h>
 

@@ -85,12 +85,20 @@ bool TPendingFile::Commit(bool Replace, bool Durable)
     const bool old = Replace && replaces && ::stat(FTarget.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const int fd = FStream->Handle();
     // Moved while still open, so that a failure leaves the file to the
-    // caller's OnCommitFailed before it goes.
-    const bool ok = kr::TakeAttributes(fd, old ? &st : nullptr, FPlainMode, FExecutable) &&
-                    (!lasting || ::fsync(fd) == 0) && MoveIntoPlace(Replace);
+    // caller's OnCommitFailed before it goes; and moved while still the
+    // user's alone (0600), so that no one the final permissions admit can
+    // open it under a name meanwhile, nor while a failed commit overwrites it.
+    const bool ok = (!lasting || ::fsync(fd) == 0) && MoveIntoPlace(Replace);
     const int err = errno;
     if (!ok && OnCommitFailed)
         OnCommitFailed(*FStream);
+    // The data is whole under its name, the file it replaced gone: the commit
+    // stands whatever this last step gives. A file that keeps 0600 because
+    // fchown(2) or fchmod(2) fails is more private than the old one, never
+    // less, and is the user's own, who can change it. (After a power cut the
+    // same holds where these changes have not reached the disk.)
+    if (ok)
+        kr::TakeAttributes(fd, old ? &st : nullptr, FPlainMode, FExecutable);
     FStream.reset();
     if (!ok && !FTemp.empty())
         ::unlink(FTemp.c_str());

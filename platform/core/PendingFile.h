@@ -4,8 +4,8 @@
 // where the file system allows it (a process killed meanwhile, or a power
 // cut, then leaves nothing) and otherwise a short hidden one, created
 // exclusively. It is readable by the user alone until the writer commits it:
-// then it takes its final owner and permissions and moves onto the target's
-// name. Until then an existing file of that name stays as it was; a writer
+// then it moves onto the target's name and only there takes its final owner
+// and permissions. Until then an existing file of that name stays as it was; a writer
 // that fails or gives up leaves nothing behind.
 #include "Classes.h"
 
@@ -51,18 +51,21 @@ public:
     // and after a commit.
     const std::string& TempName() const { return FTemp; }
 
-    // Gives the new file the owner, group and permissions of the file it
-    // replaces (see kr::TakeAttributes), closes it and moves it onto the
-    // target's name, replacing a file there (whose replacement is flushed to
-    // the disk first, and the folder after the move). Without Replace a file
-    // that has taken the name meanwhile is never replaced; with Durable the
-    // data and the folder reach the disk even under a new name (its source
-    // is about to go). False, errno set, when any step fails: the new file is
-    // removed and the target unchanged.
+    // Moves the new file onto the target's name, replacing a file there
+    // (whose replacement is flushed to the disk first, and the folder after
+    // the move), then gives it the owner, group and permissions of the file
+    // it replaced (see kr::TakeAttributes) and closes it. Without Replace a
+    // file that has taken the name meanwhile is never replaced; with Durable
+    // the data and the folder reach the disk even under a new name (its
+    // source is about to go). False, errno set, when the flush or the move
+    // fails: the new file, still the user's alone, is removed and the target
+    // unchanged. Once moved it is committed, even where its attributes could
+    // not be set: it then stays the user's alone.
     bool Commit(bool Replace = true, bool Durable = false);
-    // Runs when a commit fails, with the new file still open, before it is
-    // removed: a writer of plaintext overwrites it there, as the file's
-    // blocks would otherwise go back to the file system as they are.
+    // Runs when a commit fails, with the new file still open and still the
+    // user's alone, before it is removed: a writer of plaintext overwrites it
+    // there, as the file's blocks would otherwise go back to the file system
+    // as they are.
     std::function<void(TFileStream&)> OnCommitFailed;
     // Closes and removes the new file; the target stays as it was.
     void Discard();

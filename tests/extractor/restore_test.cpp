@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 #include <optional>
 #include <unistd.h>
 
@@ -338,13 +339,13 @@ TEST_F(ExtractorFixture, AFullDiskRemovesThePartialOutputAndSaysWhy)
         }
 }
 
-// A failed restore overwrites the plaintext it has written before the file
-// goes: a second handle on the pending output, taken at the first chunk,
-// finds only zeros in it afterwards. (A wrong password fails before any
-// plaintext is written.)
+// A failed restore, or one that raises, overwrites the plaintext it has
+// written before the file goes: a second handle on the pending output, taken
+// at the first chunk, finds only zeros in it afterwards. (A wrong password
+// fails before any plaintext is written.)
 TEST_F(ExtractorFixture, AFailedRestoreOverwritesItsPartialOutputBeforeItGoes)
 {
-    enum class TEnd { DamagedChunk, FullDisk, NameTaken };
+    enum class TEnd { DamagedChunk, FullDisk, NameTaken, OutOfMemory };
     const struct {
         const char* Name;
         bool Compress;
@@ -355,8 +356,12 @@ TEST_F(ExtractorFixture, AFailedRestoreOverwritesItsPartialOutputBeforeItGoes)
         {"a full disk, compressed", true, TEnd::FullDisk},
         // The whole file written, then its name found taken at the commit.
         {"the name taken meanwhile", false, TEnd::NameTaken},
+        // An exception out of the restore (the memory exhausted) ends it too.
+        {"out of memory halfway, plain", false, TEnd::OutOfMemory},
+        {"out of memory halfway, compressed", true, TEnd::OutOfMemory},
     };
     const kit::Bytes input = Input(3000000);  // 92 chunks
+    constexpr std::size_t Written = 1 << 19;  // at least, when the raise comes
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         kit::TWriteOptions o;
@@ -373,19 +378,30 @@ TEST_F(ExtractorFixture, AFailedRestoreOverwritesItsPartialOutputBeforeItGoes)
                 if (c.End == TEnd::NameTaken)
                     WriteText(into / "report.txt", "appeared");
             }
+            if (c.End == TEnd::OutOfMemory && steps == 60) {
+                // Some of the plaintext on the disk first, then the raise.
+                testutil::WaitUntilItHolds(held, Written);
+                throw std::bad_alloc();
+            }
         });
-        Ok();
+        const bool raises = c.End == TEnd::OutOfMemory;
+        if (!raises)
+            Ok();
         {
             std::optional<testutil::TFileLimitScope> full;
             if (c.End == TEnd::FullDisk)
                 full.emplace(3 << 19);
-            Decrypt();
+            if (raises) {
+                EXPECT_THROW(Decrypt(), std::bad_alloc);
+            } else {
+                Decrypt();
+            }
         }
         SetRestoreStepHook({});
-        EXPECT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(BoxTexts().size(), raises ? 0u : 1u);
         ASSERT_GE(held, 0);
         const kit::Bytes left = testutil::ReadAndClose(held);
-        EXPECT_GT(left.size(), 1u << 20);
+        EXPECT_GE(left.size(), raises ? Written : (std::size_t{1} << 20) + 1);
         EXPECT_EQ(left, kit::Bytes(left.size(), 0));
         if (c.End == TEnd::NameTaken) {
             EXPECT_EQ(left.size(), input.size());

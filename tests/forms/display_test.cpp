@@ -373,13 +373,25 @@ TEST_F(OnScreen, StopReachesATaskTheUserStarted)
     TRealMain main;
     main->Show();
     main->btnStatus->Click();
+    // A second window, enabled throughout: its button, clicked just after
+    // Stop on the disabled form, tells when that click has been handled (the
+    // server delivers both to the one connection in the order they were sent).
+    TForm other(nullptr);
+    other.SetClientWidth(100);
+    other.SetClientHeight(40);
+    auto* mark = new TButton(&other);
+    mark->SetParent(&other);
+    mark->SetBounds(10, 10, 80, 20);
+    bool marked = false;
+    mark->OnClick = [&](TComponent*) { marked = true; };
+    other.Show();
     Settle();
     bool stop = false, ran = false, stopWhileDisabled = false;
     main->btnStop->OnClick = [&](TComponent*) { stop = true; };
     main->btnStart->SetEnabled(true);
-    auto spin = [&](double Seconds) {
+    auto spin = [&](const bool& Until, double Seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-        while (!stop && std::chrono::steady_clock::now() < end)
+        while (!Until && !stop && std::chrono::steady_clock::now() < end)
             Application->ProcessMessages();
     };
     const int sx = Center(main->btnStop, false), sy = Center(main->btnStop, true);
@@ -388,17 +400,19 @@ TEST_F(OnScreen, StopReachesATaskTheUserStarted)
         main->btnStop->SetEnabled(true);
         main->SetEnabled(false);
         XClick(main.get(), sx, sy);
-        spin(0.5);
+        XClick(&other, Center(mark, false), Center(mark, true));
+        spin(marked, 5);
         stopWhileDisabled = stop;
         main->SetEnabled(true);
         XClick(main.get(), sx, sy);
-        spin(5);
+        spin(stop, 5);
     };
     XClick(main.get(), Center(main->btnStart, false), Center(main->btnStart, true));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!ran && std::chrono::steady_clock::now() < end)
         Fl::wait(0.05);
     EXPECT_TRUE(ran);
+    EXPECT_TRUE(marked);  // the click on the disabled form was handled
     EXPECT_FALSE(stopWhileDisabled);
     EXPECT_TRUE(stop);
 }
@@ -423,22 +437,35 @@ TEST_F(OnScreen, TextMeasurementGivesTheDialogUnits)
 
 TEST_F(OnScreen, ThePasswordQueryReturnsTheTypedTextOnlyOnOK)
 {
-    // The dialog runs its own loop; a timer types into it once, then
-    // presses the button's key.
-    const auto type = [](Fl_Window* w) {
-        for (const char* k : {"p", "w"})
-            FlKey(TWindowAnswer::FormOf(w), k[0], k);
+    // The dialog runs its own loop; a timer types a text into it once (over
+    // the value it shows, which starts selected), then presses the button's
+    // key, noting what the field held then.
+    const auto type = [](const std::string& Text) {
+        return [Text](Fl_Window* w) {
+            for (const char c : Text) {
+                const char key[2] = {c, '\0'};
+                FlKey(TWindowAnswer::FormOf(w), c, key);
+            }
+        };
     };
-    const auto press = [](int Key) { return [Key](Fl_Window* w) { FlKey(TWindowAnswer::FormOf(w), Key); }; };
-    std::string value;
+    std::string field;
+    const auto press = [&field](int Key) {
+        return [Key, &field](Fl_Window* w) {
+            field = static_cast<TPasswordQueryForm*>(TWindowAnswer::FormOf(w))->edtValue->Text();
+            FlKey(TWindowAnswer::FormOf(w), Key);
+        };
+    };
+    std::string value = "old";
     {
-        const TWindowAnswer answer(press(FL_Enter), type);  // the default button
+        const TWindowAnswer answer(press(FL_Enter), type("pw"));  // the default button
         EXPECT_TRUE(PasswordQuery("Confirm", "Please reenter your password : ", value));
+        EXPECT_EQ(field, "pw");
         EXPECT_EQ(value, "pw");
     }
     {
-        const TWindowAnswer answer(press(FL_Escape), type);  // the cancel button
+        const TWindowAnswer answer(press(FL_Escape), type("other"));  // the cancel button
         EXPECT_FALSE(PasswordQuery("Confirm", "Please reenter your password : ", value));
+        EXPECT_EQ(field, "other");  // a text the value does not hold was in the field
         EXPECT_EQ(value, "pw");
     }
     EXPECT_EQ(Fl::modal(), nullptr);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -132,14 +133,14 @@ TEST_F(TaskOutputs, WhileATaskWritesItsOutputNoOneElseCanReadIt)
     ::umask(old);
 }
 
-// A stopped or failed decryption overwrites the plaintext it has written
-// before the file goes, in both decrypt tasks: a second handle on the pending
-// output, taken at the first chunk, sees what the wipe left in it, the fill
-// of its last pass over every byte. (A wrong password fails before any
-// plaintext is written.)
+// A stopped or failed decryption (one that raises too) overwrites the
+// plaintext it has written before the file goes, in both decrypt tasks: a
+// second handle on the pending output, taken at the first chunk, sees what
+// the wipe left in it, the fill of its last pass over every byte. (A wrong
+// password fails before any plaintext is written.)
 TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeItGoes)
 {
-    enum class TEnd { Stop, DamagedChunk, FullDisk, NameTaken };
+    enum class TEnd { Stop, DamagedChunk, FullDisk, NameTaken, OutOfMemory };
     const struct {
         const char* Name;
         TOutputKind Kind;
@@ -153,8 +154,12 @@ TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeIt
         // The whole file written, then its name found taken at the commit.
         {"the name taken meanwhile, plain", TOutputKind::Plain, TEnd::NameTaken},
         {"the name taken meanwhile, compressed", TOutputKind::Compressed, TEnd::NameTaken},
+        // An exception out of the task (the memory exhausted) ends it too.
+        {"out of memory halfway, plain", TOutputKind::Plain, TEnd::OutOfMemory},
+        {"out of memory halfway, compressed", TOutputKind::Compressed, TEnd::OutOfMemory},
     };
     const Bytes input = kit::Pattern(3000000);  // 92 chunks
+    constexpr std::size_t Written = 1 << 19;  // at least, when the raise comes
     for (const auto& c : cases) {
         for (const bool secure : {false, true}) {
             SCOPED_TRACE(std::string(c.Name) + (secure ? ", three passes" : ", one pass"));
@@ -174,6 +179,11 @@ TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeIt
                 }
                 if (c.End == TEnd::Stop && Step == 70)  // past the first blocks that the write-behind sends
                     Main().btnStop->Click();
+                if (c.End == TEnd::OutOfMemory && Step == 60) {
+                    // Some of the plaintext on the disk first, then the raise.
+                    WaitUntilItHolds(held, Written);
+                    throw std::bad_alloc();
+                }
             };
             if (c.End != TEnd::Stop)
                 Seam->QueueBox(mrOk);
@@ -188,7 +198,7 @@ TEST_F(TaskOutputs, AStoppedOrFailedDecryptionOverwritesItsPartialOutputBeforeIt
             EXPECT_TRUE(Seam->AllAnswersUsed());
             ASSERT_GE(held, 0);
             const Bytes left = ReadAndClose(held);
-            EXPECT_GT(left.size(), 1u << 20);
+            EXPECT_GE(left.size(), c.End == TEnd::OutOfMemory ? Written : (std::size_t{1} << 20) + 1);
             EXPECT_EQ(left, Bytes(left.size(), secure ? 0x2A : 0x00));
             if (c.End == TEnd::NameTaken) {
                 EXPECT_EQ(left.size(), input.size());

@@ -125,6 +125,63 @@ TEST(PendingFile, WhileWrittenItIsTheUsersAloneUnderAShortNameOrNone)
     ::umask(old);
 }
 
+// A commit takes the final permissions only once the file is in place: one
+// that fails leaves the file to OnCommitFailed still the user's alone, so
+// that whoever the old file (or a new one) admits cannot open it while its
+// plaintext is overwritten; one that succeeds gives the final mode as ever.
+TEST(PendingFile, UntilItHasMovedItIsTheUsersAloneEvenWhenTheCommitFails)
+{
+    enum class TEnd { Moved, NameTaken, HiddenNameGone };
+    const struct {
+        const char* Name;
+        bool Named;
+        bool Replaces;  // a 0644 file at the name, which the commit is to replace
+        TEnd End;
+    } cases[] = {
+        {"a replacement, moved", true, true, TEnd::Moved},
+        {"a nameless replacement, moved", false, true, TEnd::Moved},
+        {"a new file, its name taken meanwhile", true, false, TEnd::NameTaken},
+        {"a nameless new file, its name taken meanwhile", false, false, TEnd::NameTaken},
+        // The hidden name removed by someone else: the rename finds nothing.
+        {"a replacement whose hidden name is gone", true, true, TEnd::HiddenNameGone},
+    };
+    const mode_t old = ::umask(022);  // a plain create gives 0644 too
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir d;
+        const std::string target = d / "report.txt";
+        if (c.Replaces) {
+            WriteText(target, "older");
+            ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+        }
+        TPendingFile f(target, false, c.Named);
+        f.Stream().Write("plaintext", 9);
+        mode_t failing = 0;
+        f.OnCommitFailed = [&](TFileStream& File) {
+            struct stat st {};
+            if (::fstat(File.Handle(), &st) == 0)
+                failing = st.st_mode & 07777;
+        };
+        if (c.End == TEnd::NameTaken)
+            WriteText(target, "appeared");
+        if (c.End == TEnd::HiddenNameGone) {
+            ASSERT_EQ(::unlink(f.TempName().c_str()), 0);
+        }
+        const bool committed = f.Commit(c.Replaces);
+        EXPECT_EQ(committed, c.End == TEnd::Moved);
+        if (c.End == TEnd::Moved) {
+            EXPECT_EQ(ReadText(target), "plaintext");
+            EXPECT_EQ(ModeOf(target), 0644u);
+        } else {
+            EXPECT_EQ(failing, 0600u);
+            EXPECT_EQ(ReadText(target), c.Replaces ? "older" : "appeared");
+            EXPECT_EQ(ModeOf(target), 0644u);
+        }
+        EXPECT_EQ(NamesIn(d), std::vector<std::string>{"report.txt"});
+    }
+    ::umask(old);
+}
+
 TEST(PendingFile, AReplacedFileKeepsItsPermissionsAndOwner)
 {
     const mode_t old = ::umask(022);

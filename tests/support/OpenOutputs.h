@@ -7,12 +7,15 @@
 #include "NewFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testutil {
@@ -57,6 +60,18 @@ inline std::vector<std::uint8_t> ReadAndClose(int Fd)
     if (Fd >= 0)
         ::close(Fd);
     return bytes;
+}
+
+// Waits, 30 s at most, until the file a held handle is on holds at least
+// Bytes: what a task has written, which on a plain path goes out on a
+// thread of its own.
+inline void WaitUntilItHolds(int Fd, std::size_t Bytes)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    struct stat st {};
+    while (::fstat(Fd, &st) == 0 && st.st_size < static_cast<off_t>(Bytes) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
 }
 
 inline bool TakesUnnamedFiles(const std::string& Folder)
