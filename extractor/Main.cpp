@@ -77,7 +77,7 @@ std::function<void()> gRestoreStepHook;
 // of zeros, the program having no wipe options.
 void WipePartialOutput(TPendingFile& Out)
 {
-    if (!kr::OverwriteOpenFile(Out.Stream(), false, [] { Application->ProcessMessages(); }))
+    if (!kr::OverwriteOpenFile(Out.Stream(), false, [] { Application->ProcessMessages(); }).Done)
         ErrorBox(std::string(MsgCannotWipe) + " \"" + Out.Target() + "\": " + std::strerror(errno));
 }
 

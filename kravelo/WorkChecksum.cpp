@@ -81,7 +81,7 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc)
         Crc = crc;
 }
 
-bool OverwriteFile(TFileStream& File)
+kr::TOverwrite OverwriteFile(TFileStream& File)
 {
     return kr::OverwriteOpenFile(File, OptSecureWipe, [] { ProcessMessages(); });
 }
@@ -115,23 +115,25 @@ void WipeFile(const std::string& Path)
     // opened file, never on a name looked at before.
     kr::TInPlaceRefusal refusal = kr::TInPlaceRefusal::None;
     std::unique_ptr<TFileStream> file = kr::OpenSoleFile(target, refusal);
-    bool done = false;
+    kr::TOverwrite overwrite;
     std::string cause;
     if (file) {
-        done = OverwriteFile(*file);
-        if (!done)
+        overwrite = OverwriteFile(*file);
+        if (!overwrite.Done)
             cause = std::strerror(errno);
         file.reset();
     } else {
         cause = RefusalText(refusal, errno);
     }
-    if (done) {
+    if (overwrite.Done) {
         DeleteFile(target);  // a failed delete is not reported
         return;
     }
     // The user asked for a wipe that did not happen: the file goes back to
-    // its name, and the user learns of it.
+    // its name, and the user learns of it, and whether its bytes are still
+    // all there or partly destroyed.
     if (moved)
         RenameFile(wiped, Path);
-    MessageDlg("Unable to wipe file \"" + Path + "\": it was left in place. " + cause, mtError, mbOK, 0);
+    const char* state = overwrite.Written ? "it was partly overwritten and left in place. " : "it was left in place. ";
+    MessageDlg("Unable to wipe file \"" + Path + "\": " + state + cause, mtError, mbOK, 0);
 }

@@ -3,6 +3,7 @@
 // window with the file's path and keep the main window disabled while they
 // run, and leave it enabled with the wait window hidden when they return.
 #include "Classes.h"
+#include "InPlaceFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,20 +18,22 @@ constexpr std::int32_t CrcReadSize = 65521;
 void FileCrc32(const std::string& Path, std::uint32_t& Crc);
 
 // Moves the file to "wiped.file" in its folder (keeping its name when that
-// fails, for instance because "wiped.file" exists), overwrites it in place
-// with 0x00 (with OptSecureWipe also 0x01 and then 0x2A, all passes of a
-// span before the next: kr::OverwriteOpenFile), and deletes it.
+// fails, for instance because "wiped.file" exists), overwrites its data in
+// place with 0x00 (with OptSecureWipe also 0x01 and then 0x2A, all passes of
+// a span before the next; the holes of a sparse file hold no data and are
+// passed over: kr::OverwriteOpenFile), and deletes it.
 // Only a regular file with one name, named without a symbolic link, is
 // overwritten: the bytes of a link's target or of a second hard link are
-// someone else's too. A file that is refused or cannot be overwritten is
-// left as it was under its own name, and an error box names it and says why.
+// someone else's too. A file that is refused or cannot be overwritten goes
+// back to its own name, and an error box names it and says why, and whether
+// the overwrite had begun (the file then holds part of its data only).
 void WipeFile(const std::string& Path);
 
 // The overwriting of WipeFile, with the passes OptSecureWipe asks for, of
 // the file open at File, from its start (kr::OverwriteOpenFile), the
-// messages processed after each block. False, errno set, when a read, a
+// messages processed after each block. Not Done, errno set, when a read, a
 // write or a flush fails.
-bool OverwriteFile(TFileStream& File);
+kr::TOverwrite OverwriteFile(TFileStream& File);
 
 // The checksum loop of FileCrc32 over an open stream: BeforeRead runs before
 // every read of CrcReadSize bytes, the last one (of 0 bytes) included. False

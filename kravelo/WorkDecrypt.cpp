@@ -34,7 +34,7 @@ void ContainerFailed(const std::string& I, std::unique_ptr<TFileStream>& In, con
 // name to wipe it by).
 void WipePartialOutput(TPendingFile& Out)
 {
-    if (!OverwriteFile(Out.Stream()))
+    if (!OverwriteFile(Out.Stream()).Done)
         MessageDlg(frame::FileErrorText("Unable to wipe the partial output", Out.Target(), std::strerror(errno)),
                    mtError, mbOK, 0);
 }

@@ -1,6 +1,7 @@
 #include "InPlaceFile.h"
 
 #include "OpenFile.h"
+#include "SecretMemory.h"
 #include "SysUtils.h"
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace kr {
@@ -40,50 +43,104 @@ std::unique_ptr<TFileStream> OpenSoleFile(const std::string& FileName, TInPlaceR
     return file;
 }
 
-bool OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
-                     const std::function<void()>& EachBlock)
+namespace {
+
+// A block of a span: where it lies and how many bytes it has.
+struct TSpanBlock {
+    std::int64_t At;
+    std::int32_t Length;
+};
+
+// The next run of data of the file open at Fd (lseek(2) SEEK_DATA, then
+// SEEK_HOLE from there: every file has a hole at its end). ENXIO says that
+// no data follows From; a file system that cannot tell (EINVAL), or any
+// other failure, makes the rest of the file one run, so that no data is
+// passed over.
+bool NextDataRun(int Fd, std::int64_t From, std::int64_t& Start, std::int64_t& End)
+{
+    const off_t data = ::lseek(Fd, static_cast<off_t>(From), SEEK_DATA);
+    if (data < 0 && errno == ENXIO)
+        return false;
+    if (data < 0) {
+        Start = From;
+        End = INT64_MAX;
+        return true;
+    }
+    const off_t hole = ::lseek(Fd, data, SEEK_HOLE);
+    Start = data;
+    End = hole > data ? static_cast<std::int64_t>(hole) : INT64_MAX;
+    return true;
+}
+
+}  // namespace
+
+TOverwrite OverwriteBlocks(TStream& File, bool ThreePasses, const std::function<bool()>& Sync,
+                           const std::function<void()>& EachBlock, const TNextData& NextData)
 {
     static constexpr std::uint8_t Fills[3] = {0x00, 0x01, 0x2A};
     const int passes = ThreePasses ? 3 : 1;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(WipeBlockSize));
-    std::int32_t last = WipeBlockSize;  // the length of the span's last block
-    while (last == WipeBlockSize) {
-        const std::int64_t start = File.Position();
+    TOverwrite result;
+    // The block holds the file's bytes until the first fill: wiped when it
+    // goes, after a failed read as well.
+    TSecretBytes block(static_cast<std::size_t>(WipeBlockSize));
+    std::vector<TSpanBlock> span;
+    span.reserve(static_cast<std::size_t>(WipeSpanBlocks));
+    const auto write = [&](std::int32_t Length) {
+        const std::int32_t n = File.Write(block.data(), Length);
+        if (n > 0)
+            result.Written = true;
+        return n == Length;
+    };
+    std::int64_t at = File.Position();
+    std::int64_t runEnd = NextData ? at : INT64_MAX;  // without runs, all up to the end is one
+    bool ended = false;
+    while (!ended) {
+        span.clear();
         std::int64_t length = 0;
-        std::int32_t blocks = 0;
-        do {
-            const std::int64_t p = File.Position();
+        while (!ended && span.size() < static_cast<std::size_t>(WipeSpanBlocks)) {
+            if (at >= runEnd) {
+                std::int64_t start = 0, end = 0;
+                ended = !NextData(at, start, end);
+                at = std::max(at, start);
+                // A run that ends before it starts cannot be trusted: the rest is overwritten.
+                runEnd = end > at ? end : INT64_MAX;
+                continue;
+            }
+            const auto want = static_cast<std::int32_t>(std::min<std::int64_t>(WipeBlockSize, runEnd - at));
+            File.Seek(at, TSeekOrigin::soBeginning);
             bool failed = false;
-            last = ReadChecked(File, block.data(), WipeBlockSize, failed);
+            const std::int32_t n = ReadChecked(File, block.data(), want, failed);
             if (failed)
-                return false;
+                return result;
             SecureFill(block.data(), block.size(), Fills[0]);
-            File.Seek(p, TSeekOrigin::soBeginning);
-            if (File.Write(block.data(), last) != last)
-                return false;
+            File.Seek(at, TSeekOrigin::soBeginning);
+            if (!write(n))
+                return result;
             EachBlock();
-            ++blocks;
-            length += last;
-        } while (last == WipeBlockSize && blocks < WipeSpanBlocks);
+            span.push_back({at, n});
+            at += n;
+            length += n;
+            ended = n < want;  // the file's end
+        }
         for (int pass = 1; pass < passes; ++pass) {
             if (length > 0 && !Sync())
-                return false;
+                return result;
             SecureFill(block.data(), block.size(), Fills[pass]);
-            File.Seek(start, TSeekOrigin::soBeginning);
-            for (std::int32_t b = 0; b < blocks; ++b) {
-                const std::int32_t n = b + 1 < blocks ? WipeBlockSize : last;
-                if (File.Write(block.data(), n) != n)
-                    return false;
+            for (const TSpanBlock& b : span) {
+                File.Seek(b.At, TSeekOrigin::soBeginning);
+                if (!write(b.Length))
+                    return result;
                 EachBlock();
             }
         }
         if (passes > 1 && length > 0 && !Sync())
-            return false;
+            return result;
     }
-    return Sync();
+    result.Done = Sync();
+    return result;
 }
 
-bool OverwriteOpenFile(TFileStream& File, bool ThreePasses, const std::function<void()>& EachBlock)
+TOverwrite OverwriteOpenFile(TFileStream& File, bool ThreePasses, const std::function<void()>& EachBlock)
 {
     const int fd = File.Handle();
     const auto sync = [fd] {
@@ -93,8 +150,11 @@ bool OverwriteOpenFile(TFileStream& File, bool ThreePasses, const std::function<
         while (r != 0 && errno == EINTR);
         return r == 0;
     };
+    const auto nextData = [fd](std::int64_t From, std::int64_t& Start, std::int64_t& End) {
+        return NextDataRun(fd, From, Start, End);
+    };
     File.Seek(0, TSeekOrigin::soBeginning);
-    return OverwriteBlocks(File, ThreePasses, sync, EachBlock);
+    return OverwriteBlocks(File, ThreePasses, sync, EachBlock, nextData);
 }
 
 }  // namespace kr

@@ -8,16 +8,22 @@
 #include "FreeScan.h"
 #include "SecretNeedles.h"
 #include "ProgramDriver.h"
+#include "SparseFile.h"
 #include "TempDir.h"
 #include "TestBytes.h"
 #include "WorkAssociation.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -436,6 +442,78 @@ TEST_F(AsAUser, AWipeLeavesALinkedInputAndItsTargetAlone)
     EXPECT_TRUE(ReadAll(target) == Original) << "the link's target was overwritten";
     EXPECT_TRUE(fs::is_symlink(Input));
     EXPECT_EQ(fs::read_symlink(Input), target);
+    ExitWhenIdle();
+}
+
+// A file system of 8 MiB (tmpfs) over a folder while the object lives.
+class TSmallFileSystem {
+public:
+    explicit TSmallFileSystem(const std::string& Folder) : FFolder(Folder)
+    {
+        if (::geteuid() != 0)
+            Why = "mounting one takes root";
+        else if (::mount("tmpfs", Folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m") != 0)
+            Why = std::string("mount -t tmpfs -o size=8m: ") + std::strerror(errno);
+    }
+    ~TSmallFileSystem()
+    {
+        // Detached even while the program still holds a file there.
+        if (Why.empty())
+            ::umount2(FFolder.c_str(), MNT_DETACH);
+    }
+    TSmallFileSystem(const TSmallFileSystem&) = delete;
+    TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
+
+    // The bytes still free on it; -1 when they cannot be told.
+    std::int64_t Free() const
+    {
+        struct statvfs s {};
+        return ::statvfs(FFolder.c_str(), &s) == 0 ? static_cast<std::int64_t>(s.f_bavail * s.f_frsize) : -1;
+    }
+
+    std::string Why;  // why it could not be mounted; empty when it is
+
+private:
+    std::string FFolder;
+};
+
+// The wipe of a sparse input writes its data only, not its holes: a file of
+// 64 MiB that holds 1 MiB, on a file system of 8 MiB, is encrypted with
+// compression and wiped, and the file system never fills up.
+TEST_F(AsAUser, TheWipeOfASparseInputWritesItsDataOnly)
+{
+    const TSmallFileSystem small(Files / "in");
+    if (!small.Why.empty())
+        GTEST_SKIP() << "no file system of 8 MiB to work on: " << small.Why;
+    constexpr std::int64_t MiB = 1 << 20;
+    const tb::Bytes noise = tb::Noise(static_cast<std::size_t>(MiB));
+    ASSERT_TRUE(testutil::WriteSparse(Input, 64 * MiB, {{20 * MiB + 4096, std::string(noise.begin(), noise.end())}}));
+    ASSERT_LT(testutil::AllocatedBytes(Input), 2 * MiB);
+    Click(EncryptPage);
+    ChooseFile(InputBrowse, "Open", Input);
+    Click(CompressBox);
+    Click(WipeBox);
+    TypePassword("sparse");
+    StartAndRetype("sparse");
+    std::int64_t leastFree = small.Free();
+    const std::string wiped = Files / "in/wiped.file";
+    App->WaitUntil("the input wiped, or a box up", [&] {
+        leastFree = std::min(leastFree, small.Free());
+        return (!fs::exists(Input) && !fs::exists(wiped)) || App->FindWindow("Error") != 0 ||
+               App->FindWindow("Information") != 0;
+    }, 120);
+    if (const TWindowId box = App->FindWindow("Error")) {
+        ADD_FAILURE() << "an error box came up";
+        App->Key(box, "Return");
+        App->WaitForWindowGone(box);
+    }
+    EXPECT_FALSE(fs::exists(Input));
+    EXPECT_FALSE(fs::exists(wiped));
+    const kre::TContainerHeader h = Header();
+    EXPECT_TRUE(h.SignatureValid());
+    EXPECT_TRUE(h.IsCompressed);
+    // The input's data and the container, about 1 MiB each, at most.
+    EXPECT_GT(leastFree, 4 * MiB) << "the file system filled up";
     ExitWhenIdle();
 }
 

@@ -1,4 +1,5 @@
 // The CRC-32 of a file and the wiping of a file.
+#include "FileLimit.h"
 #include "LinkedFile.h"
 #include "LoggingStream.h"
 #include "MainFormFixture.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,10 +230,49 @@ TEST_F(Wipe, ALinkedFileIsLeftAsItIsAndTheUserIsToldWhy)
             EXPECT_EQ(Seam->Calls[0].Box, TBoxKind::Error);
             EXPECT_NE(BoxTexts()[0].find("\"" + path + "\""), std::string::npos) << BoxTexts()[0];
             EXPECT_NE(BoxTexts()[0].find(c.Why), std::string::npos) << BoxTexts()[0];
+            EXPECT_EQ(BoxTexts()[0].rfind("Unable to wipe file \"" + path + "\": it was left in place. ", 0), 0u)
+                << BoxTexts()[0];
             EXPECT_TRUE(Main().Enabled());
             EXPECT_FALSE(formCRC->Visible());
             std::filesystem::remove(path);
         }
+    }
+}
+
+// A wipe that fails once it has begun to write says that the file was
+// partly overwritten (its data is no longer whole); one that fails before
+// it writes a byte leaves the file as it was and says that. Either way the
+// file is back under its name. A file-size limit fails the writes from
+// its offset on, as a full disk does.
+TEST_F(Wipe, AFailureSaysWhetherTheFileWasPartlyOverwritten)
+{
+    const std::string path = Folder / "a.txt";
+    const std::string original = PatternText(100000);
+    const struct {
+        rlim_t Limit;
+        const char* State;
+        std::size_t Overwritten;  // the bytes from the start that got the fill
+    } cases[] = {
+        {0, "it was left in place. ", 0},
+        {50000, "it was partly overwritten and left in place. ", 50000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Limit);
+        WriteText(path, original);
+        OptSecureWipe = false;
+        Seam->Calls.clear();
+        Seam->QueueBox(mrOk);
+        {
+            const testutil::TFileLimitScope full(c.Limit);
+            WipeFile(path);
+        }
+        ASSERT_EQ(BoxTexts().size(), 1u);
+        EXPECT_EQ(Seam->Calls[0].Box, TBoxKind::Error);
+        EXPECT_EQ(BoxTexts()[0], "Unable to wipe file \"" + path + "\": " + c.State + std::strerror(EFBIG));
+        EXPECT_TRUE(ReadText(path) == std::string(c.Overwritten, '\0') + original.substr(c.Overwritten));
+        EXPECT_FALSE(std::filesystem::exists(Folder / "wiped.file"));
+        EXPECT_TRUE(Main().Enabled());
+        EXPECT_FALSE(formCRC->Visible());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "BufferedStream.h"
 #include "FaultyStreams.h"
 #include "FreeScan.h"
+#include "InPlaceFile.h"
 #include "SecretMemory.h"
 #include "ZLib.h"
 
@@ -170,6 +171,13 @@ const THolderCase HolderCases[] = {
              z.Read(const_cast<std::uint8_t*>(P), static_cast<std::int32_t>(N));
          });
          EXPECT_TRUE(Out == Data);
+     }},
+    // The overwrite's block holds what its first read got when the read
+    // fails part-way through it.
+    {"overwrite in place whose read fails in a block",
+     [](const Bytes& Data, const Bytes&, Bytes&) {
+         testutil::TBadSector file(Data, static_cast<std::int64_t>(Data.size()) / 2);
+         EXPECT_FALSE(kr::OverwriteBlocks(file, false, [] { return true; }, [] {}).Done);
      }},
 };
 

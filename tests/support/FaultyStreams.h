@@ -46,6 +46,8 @@ public:
         const auto room = static_cast<std::int32_t>(std::clamp<std::int64_t>(FGood - Position(), 0, Count));
         const std::int32_t n = TMemoryStream::Read(Buffer, room);
         FError = n < Count && Position() < Size() ? FCause : 0;
+        if (FError != 0)
+            errno = FError;  // as a failed read(2) of a file: ReadChecked tells a failure by it
         return n;
     }
     int LastError() const override { return FError; }
