@@ -12,6 +12,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
+
 namespace {
 TApplication gApplication;
 
@@ -35,6 +39,23 @@ void FillOnly(int x, int y, int w, int h, Fl_Color c)
 }  // namespace
 
 TApplication* Application = &gApplication;
+
+// Xlib hands out what it reads for a caller (a window property, a name, a
+// list) in a block of the C library's heap, which the caller gives back
+// with XFree. FLTK reads another program's selection that way and frees the
+// block before the pasted text reaches any field, a password field's too:
+// the program's own XFree, which binds the calls of the code linked into
+// the program (FLTK's among them) in place of the library's, zeroes the
+// block, then frees it as Xlib's does (its Xfree is free). Hidden, so the
+// shared libraries keep Xlib's; blocks that Xlib frees inside itself do not
+// come here.
+extern "C" __attribute__((visibility("hidden"))) int XFree(void* Data)
+{
+    if (Data)
+        SecureZero(Data, malloc_usable_size(Data));
+    std::free(Data);
+    return 1;
+}
 
 namespace flbridge {
 
@@ -75,6 +96,11 @@ bool IsInputEvent(int Event)
         return false;
     }
 }
+
+// FLTK pastes the program's own selection from the text it keeps to hand to
+// others, and another program's from a buffer it read the owner's answer
+// into, while it handles the SelectionNotify that brought it (ICCCM 2.4).
+bool PastedFromAnotherProgram() { return fl_xevent && fl_xevent->type == SelectionNotify; }
 
 }  // namespace flbridge
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -346,10 +347,33 @@ bool TFlatEdit::Paint()
     return true;
 }
 
+// A paste into a password field, by FLTK's own handling: room first for the
+// text with all that comes (inserting past the room would move the buffer,
+// and the old one would go back to the heap uncleared); once inserted, the
+// text is zeroed where FLTK read it from another program's selection.
+int TFlatEdit::Paste()
+{
+    Fl_Input* in = InputOf(this);
+    if (Fl::e_length > 0) {
+        const std::size_t limit = FMaxLength > 0 ? static_cast<std::size_t>(FMaxLength) : SIZE_MAX;
+        const std::size_t after =
+            std::min(static_cast<std::size_t>(in->size()) + static_cast<std::size_t>(Fl::e_length), limit);
+        if (after > FRoom)
+            Reserve(after);
+    }
+    const int handled = in->Fl_Input::handle(FL_PASTE);
+    if (Fl::e_text && Fl::e_length > 0 && flbridge::PastedFromAnotherProgram())
+        SecureZero(Fl::e_text, static_cast<std::size_t>(Fl::e_length));
+    return handled;
+}
+
 // The mouse places the cursor among the mask characters as drawn (FLTK's
-// own placing measures its bullets).
+// own placing measures its bullets); a paste takes the password field's
+// own way.
 int TFlatEdit::PreHandle(int Event)
 {
+    if (Event == FL_PASTE && FPasswordChar)
+        return Paste();
     const bool mouse = Event == FL_PUSH || Event == FL_DRAG || Event == FL_RELEASE;
     if (!FPasswordChar || !mouse || Fl::event_button() != FL_LEFT_MOUSE)
         return -1;

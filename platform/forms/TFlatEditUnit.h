@@ -6,8 +6,10 @@
 //
 // A password field (PasswordChar set) leaves no copy of its text in the
 // toolkit: its buffer never moves while it holds a password, what its
-// edits left behind is zeroed after each change and when it goes, and it
-// takes no part in undo, whose buffer all fields share.
+// edits left behind is zeroed after each change and when it goes, it
+// takes no part in undo, whose buffer all fields share, and a text pasted
+// from another program is zeroed where the toolkit read it once the field
+// has it.
 #include "Controls.h"
 #include "SecretMemory.h"
 
@@ -63,6 +65,7 @@ private:
     void Reserve(std::size_t Length, bool Force = false);
     void AfterEdit();
     void Replace(const char* Data, std::size_t Length);
+    int Paste();
     char* FBuffer = nullptr;  // a password field's own buffer in FLTK,
     std::size_t FRoom = 0;    // which holds this many characters without moving
     void ApplyColors();

@@ -107,6 +107,19 @@ void FlKey(TForm* Form, int Key, const char* Text)
     Fl::handle(FL_KEYBOARD, Form->Window());
 }
 
+void FlPaste(TControl* Control, char* Text, std::size_t Length, bool FromAnotherProgram)
+{
+    XEvent event{};
+    event.type = FromAnotherProgram ? SelectionNotify : KeyPress;  // the key that pasted the program's own
+    const XEvent* saved = fl_xevent;
+    fl_xevent = &event;
+    Fl::e_text = Text;
+    Fl::e_length = static_cast<int>(Length);
+    Control->Widget()->handle(FL_PASTE);
+    Fl::e_text = nullptr;
+    Fl::e_length = 0;
+    fl_xevent = saved;
+}
 
 void XClick(TForm* Form, int X, int Y)
 {

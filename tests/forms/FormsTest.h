@@ -35,6 +35,10 @@ void Settle(double Seconds = 0.3);
 void FlClick(TForm* Form, int X, int Y, int Clicks = 0);
 // A key press delivered to the form (to the focused control first).
 void FlKey(TForm* Form, int Key, const char* Text = "");
+// A paste of Length bytes at Text into the control, as FLTK delivers one:
+// from another program's selection (FromAnotherProgram, while FLTK handles
+// the SelectionNotify that brought it) or from the program's own.
+void FlPaste(TControl* Control, char* Text, std::size_t Length, bool FromAnotherProgram);
 // A click through the X server's queue, as the desktop delivers one.
 void XClick(TForm* Form, int X, int Y);
 

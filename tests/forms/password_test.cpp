@@ -1,6 +1,7 @@
 // What a password field leaves in the toolkit's memory: typed over a
-// selection, wiped and destroyed, its text is nowhere in the memory of the
-// process (FLTK's shared undo buffer, the field's old buffers, freed blocks).
+// selection, pasted, wiped and destroyed, its text is nowhere in the memory
+// of the process (FLTK's shared undo buffer, the field's old buffers, the
+// buffer a paste came in, freed blocks).
 #include "Forms.h"
 #include "FormsTest.h"
 #include "TFlatEditUnit.h"
@@ -80,6 +81,15 @@ void Key(TFlatEdit* Edit, unsigned char Ch)
     text[0] = 0;
 }
 
+std::unique_ptr<TForm> FormWithPasswordField(TFlatEdit*& Edit)
+{
+    auto form = std::make_unique<TForm>(nullptr);
+    Edit = new TFlatEdit(form.get());
+    Edit->SetParent(form.get());
+    Edit->SetPasswordChar('*');
+    return form;
+}
+
 }  // namespace
 
 TEST(PasswordEdit, LeavesNoCopyInTheToolkitsBuffers)
@@ -134,4 +144,44 @@ TEST(PasswordEdit, KeepsItsTextThroughTheScrubbing)
     edit->SetMaxLength(4);
     edit->TypeText("abcdefgh");
     EXPECT_EQ(edit->Text(), "abcd");
+}
+
+// A paste that the field's room cannot take makes room first: FLTK's insert
+// would move the buffer, and the old one would go back to the heap with the
+// password in it.
+TEST(PasswordEdit, APasteLongerThanItsRoomLeavesNoCopyBehind)
+{
+    TFlatEdit* edit = nullptr;
+    auto form = FormWithPasswordField(edit);
+    // Behind a few characters, so that the heap's own links over the first
+    // bytes of a freed block leave the password in sight.
+    for (const char c : std::string(24, 'a'))
+        Key(edit, static_cast<unsigned char>(c));
+    for (unsigned char m : MaskedSecret)
+        Key(edit, m ^ Mask);
+    std::string rest(1000, 'k');
+    FlPaste(edit, rest.data(), rest.size(), false);
+    ASSERT_EQ(edit->GetTextLen(), static_cast<int>(24 + SecretLength + rest.size()));
+    edit->SetText("");
+    delete edit;
+    EXPECT_FALSE(SecretInMemory()) << "a copy of the password stayed behind in the process";
+}
+
+// The text pasted from another program's selection is zeroed once the field
+// has it; the program's own selection, which FLTK pastes from the text it
+// keeps for other programs, stays as it was.
+TEST(PasswordEdit, ZeroesThePastedTextOfAnotherProgramOnly)
+{
+    TFlatEdit* edit = nullptr;
+    auto form = FormWithPasswordField(edit);
+    char theirs[] = "pasted from elsewhere";
+    FlPaste(edit, theirs, std::strlen(theirs), true);
+    EXPECT_TRUE(edit->TextEquals("pasted from elsewhere"));
+    EXPECT_EQ(std::string(theirs, sizeof theirs), std::string(sizeof theirs, '\0'));
+    char ours[] = " and copied here";
+    FlPaste(edit, ours, std::strlen(ours), false);
+    EXPECT_TRUE(edit->TextEquals("pasted from elsewhere and copied here"));
+    EXPECT_STREQ(ours, " and copied here");
+    edit->SetText("");
+    delete edit;
 }

@@ -48,6 +48,10 @@ constexpr TPoint EncryptPage{52, 92}, DecryptPage{52, 156}, ExitButton{560, 28};
 constexpr TPoint InputBrowse{540, 147}, OutputBrowse{540, 189};  // the same places on both pages
 constexpr TPoint CompressBox{137, 236}, WipeBox{137, 236 + 24}, CrcBox{363, 236 + 24};
 constexpr TPoint PasswordEdit{220, 354}, StartButton{540, 353};
+// The password field's text area (window coordinates), and the width a few
+// characters take in a text area.
+constexpr TPoint PasswordText{122, 346};
+constexpr int PasswordTextHeight = 17, FewCharacters = 60;
 constexpr TPoint ToolsPage{52, 220}, FirstTool{158, 172};  // the Tools page and its list's first item
 
 std::string ReadAll(const std::string& Path)
@@ -139,6 +143,8 @@ protected:
         App->Key(Main, "BackSpace");
         App->Type(Main, Password);
     }
+    // How Encrypt puts the password into the field.
+    virtual void EnterPassword(const std::string& Password) { TypePassword(Password); }
     // Start, and the password again in the re-entry dialog.
     void StartAndRetype(const std::string& Retyped)
     {
@@ -164,7 +170,7 @@ protected:
             Click(CompressBox);
         if (Crc)
             Click(CrcBox);
-        TypePassword(Password);
+        EnterPassword(Password);
         StartAndRetype(Password);
         WaitForFile("the container written", Container(), kre::HeaderSize);
     }
@@ -300,16 +306,25 @@ TEST_F(AsAUser, ALinkLeadingNowhereAtTheRestoredNameIsAskedAboutAndReplaced)
 // holds none of the password, its key or the file's bytes: every copy is
 // wiped before it goes. The scan sees the input's path in freed blocks,
 // which nothing wipes: it is loaded and looking.
+//
+// A password pasted from another program's selection comes through the X
+// library, which reads the owner's answer into a reply of its own and frees
+// it inside itself before the toolkit sees the text: the program cannot
+// reach that block, and the encryption may leave that one behind.
+enum class TPaste { None, Clipboard, Primary };  // Ctrl+V; a middle click
+
 struct TFreedCase {
     bool Compress;
     std::size_t PasswordLength;
     bool Crc = false;  // the input's checksum read before, the restored file's after
+    TPaste Paste = TPaste::None;  // how the password reaches the field for encrypting (decrypting types it)
 };
 
 std::string NameOf(const TFreedCase& C)
 {
+    static const char* const Pasted[] = {"", "PastedWithCtrlV", "PastedWithAMiddleClick"};
     return std::string(C.Compress ? "Compressed" : "Plain") + (C.Crc ? "Crc" : "") + "Password" +
-           std::to_string(C.PasswordLength);
+           std::to_string(C.PasswordLength) + Pasted[static_cast<int>(C.Paste)];
 }
 void PrintTo(const TFreedCase& C, std::ostream* Os) { *Os << NameOf(C); }
 
@@ -331,22 +346,56 @@ protected:
             start.Env.push_back(e);
         Launch(start);
     }
-    void ExpectNoSecretFreed(const std::string& While)
+    // Copied in another program, which then owns the selections, and pasted
+    // from there into the empty field: the owner has handed the text over,
+    // and the field shows it.
+    void EnterPassword(const std::string& Password) override
     {
+        if (GetParam().Paste == TPaste::None)
+            return AsAUser::EnterPassword(Password);
+        const bool clipboard = GetParam().Paste == TPaste::Clipboard;
+        const std::string selection = clipboard ? "CLIPBOARD" : "PRIMARY";
+        Owner = std::make_unique<driver::TSelectionOwner>(App->Display(), Password);
+        App->Key(Main, "shift");
+        if (clipboard) {
+            Click(PasswordEdit);
+            App->Key(Main, "ctrl+v");
+        } else {
+            App->MiddleClick(Main, PasswordEdit.X, PasswordEdit.Y);
+        }
+        App->WaitUntil("the " + selection + " selection handed over",
+                       [&] { return Owner->Served(selection) > 0; });
+        App->WaitUntil("the pasted password shown", [&] {
+            return App->Grab(Main).Part(PasswordText.X, PasswordText.Y, FewCharacters, PasswordTextHeight)
+                       .Ink()
+                       .Width > 0;
+        });
+    }
+    // No freed block held a secret, but as many as XReplies blocks that the
+    // X library freed inside itself.
+    void ExpectNoSecretFreed(const std::string& While, std::size_t XReplies = 0)
+    {
+        std::vector<std::string> inside;
         for (const char* label : {"password", "key", "plaintext"}) {
-            const std::vector<std::string> hits = Scan.NewHits(label);
+            std::vector<std::string> hits = Scan.NewHits(label);
+            std::erase_if(hits, [&](const std::string& Hit) {
+                return testutil::FreedInsideX(Hit) && (inside.push_back(Hit), true);
+            });
             EXPECT_TRUE(hits.empty()) << "freed blocks that held the " << label << " while " << While << ":\n"
                                       << testutil::Lines(hits);
         }
+        EXPECT_LE(inside.size(), XReplies) << "blocks the X library freed with a secret while " << While << ":\n"
+                                           << testutil::Lines(inside);
     }
     std::string Password;
     testutil::TFreeScan Scan{KR_FREE_SCAN, Files.Path()};
+    std::unique_ptr<driver::TSelectionOwner> Owner;  // the other program, when the password is pasted
 };
 
 TEST_P(AsAUserFreeing, NoTaskHandsASecretBackToTheHeap)
 {
     Encrypt(Password, GetParam().Compress, GetParam().Crc);
-    ExpectNoSecretFreed("encrypting");
+    ExpectNoSecretFreed("encrypting", GetParam().Paste == TPaste::None ? 0 : 1);
     Decrypt(Password);
     WaitForFile("the restored file written", Restored(), Original.size());
     EXPECT_TRUE(ReadAll(Restored()) == Original) << "the restored file differs from the original";
@@ -358,7 +407,8 @@ TEST_P(AsAUserFreeing, NoTaskHandsASecretBackToTheHeap)
 
 INSTANTIATE_TEST_SUITE_P(Tasks, AsAUserFreeing,
                          ::testing::Values(TFreedCase{false, 24}, TFreedCase{true, 40}, TFreedCase{true, 130},
-                                           TFreedCase{false, 64, true}),
+                                           TFreedCase{false, 64, true}, TFreedCase{false, 40, false, TPaste::Clipboard},
+                                           TFreedCase{true, 40, false, TPaste::Primary}),
                          [](const auto& I) { return NameOf(I.param); });
 
 // The program as the desktop starts it and with tools of its own: a
@@ -543,24 +593,24 @@ TEST_F(AsAUser, TheBoxOfADamagedContainerShowsEveryLine)
 // field holding as many '*' does.
 TEST_F(AsAUser, ThePasswordShowsAStarForEveryCharacter)
 {
-    // The text areas of the password field and of the output field
-    // (window coordinates), as far as a few characters reach.
-    constexpr int TextWidth = 60;
-    constexpr TPoint Password{122, 346}, Output{122, 182}, OutputEdit{300, 189};
-    constexpr int PasswordHeight = 17, OutputHeight = 15;
+    // The text area of the output field (window coordinates), as far as a
+    // few characters reach.
+    constexpr TPoint Output{122, 182}, OutputEdit{300, 189};
+    constexpr int OutputHeight = 15;
     Click(EncryptPage);
     TypePassword("p4s!");
     Click(OutputEdit);
     App->Type(Main, "****");
     App->WaitUntil("the typing shown", [&] {
-        return App->Grab(Main).Part(Output.X, Output.Y, TextWidth, OutputHeight).Ink().Width > 0;
+        return App->Grab(Main).Part(Output.X, Output.Y, FewCharacters, OutputHeight).Ink().Width > 0;
     });
-    const driver::TPixels typed = App->Grab(Main).Part(Password.X, Password.Y, TextWidth, PasswordHeight).Ink();
+    const driver::TPixels typed =
+        App->Grab(Main).Part(PasswordText.X, PasswordText.Y, FewCharacters, PasswordTextHeight).Ink();
     App->Screenshot("as-a-user-password", Main);
     Click(PasswordEdit);  // the output field loses the focus, and its colour with it
     driver::TPixels stars;
     App->WaitUntil("the output field drawn without the focus", [&] {
-        stars = App->Grab(Main).Part(Output.X, Output.Y, TextWidth, OutputHeight).Ink();
+        stars = App->Grab(Main).Part(Output.X, Output.Y, FewCharacters, OutputHeight).Ink();
         return stars == typed;
     }, 3);
 }

@@ -5,6 +5,7 @@
 // one, by label.
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,27 @@ private:
     std::string FTool, FNeedles, FReport, FRecords;
     std::vector<std::pair<std::string, std::size_t>> FSeen;
 };
+
+// The callers of a report line, innermost first.
+inline std::vector<std::string> Callers(const std::string& Line)
+{
+    std::vector<std::string> callers;
+    const std::size_t at = Line.find(" callers");
+    std::istringstream words(at == std::string::npos ? std::string() : Line.substr(at + 8));
+    for (std::string w; words >> w;)
+        callers.push_back(w);
+    return callers;
+}
+
+// True when the line's block was freed by the X library on its own
+// account: the free came from inside it and so did the call that led
+// there. (A block that the program hands back through XFree has the program
+// as the second caller.)
+inline bool FreedInsideX(const std::string& Line)
+{
+    const std::vector<std::string> c = Callers(Line);
+    return c.size() >= 2 && c[0].starts_with("libX11+") && c[1].starts_with("libX11+");
+}
 
 // A password of Length letters and digits, which xdotool types on any
 // keyboard map, drawn so that no 16 characters of it come twice.

@@ -1,5 +1,6 @@
 #include "ProgramDriver.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <zlib.h>
@@ -513,12 +514,14 @@ void TProgramDriver::Click(TWindowId Window, int X, int Y) { Clicks(Window, X, Y
 
 void TProgramDriver::DoubleClick(TWindowId Window, int X, int Y) { Clicks(Window, X, Y, 2); }
 
-void TProgramDriver::Clicks(TWindowId Window, int X, int Y, int Count)
+void TProgramDriver::MiddleClick(TWindowId Window, int X, int Y) { Clicks(Window, X, Y, 1, 2); }
+
+void TProgramDriver::Clicks(TWindowId Window, int X, int Y, int Count, int Button)
 {
-    ToolOrFail(std::string(Count == 1 ? "click" : "double-click") + " at " + std::to_string(X) + "," +
-                   std::to_string(Y) + " of window " + std::to_string(Window),
+    ToolOrFail(std::string(Count == 1 ? "click" : "double-click") + " of button " + std::to_string(Button) + " at " +
+                   std::to_string(X) + "," + std::to_string(Y) + " of window " + std::to_string(Window),
                {"mousemove", "--window", std::to_string(Window), "--sync", std::to_string(X), std::to_string(Y),
-                "click", "--repeat", std::to_string(Count), "--delay", "80", "1"});
+                "click", "--repeat", std::to_string(Count), "--delay", "80", std::to_string(Button)});
 }
 
 void TProgramDriver::Type(TWindowId Window, const std::string& Text)
@@ -632,6 +635,98 @@ TPixels TProgramDriver::Grab(TWindowId Of)
     }
     XCloseDisplay(d);
     return out;
+}
+
+// ---- TSelectionOwner ----
+
+struct TSelectionOwner::TX {
+    ::Display* D = nullptr;
+    Window Owner = 0;
+    Atom Clipboard = 0, Targets = 0, Utf8 = 0, Text = 0;
+    XErrorHandler Before = nullptr;
+    std::thread Thread;
+};
+
+TSelectionOwner::TSelectionOwner(const std::string& Display, std::string Text)
+    : FX(std::make_unique<TX>()), FText(std::move(Text))
+{
+    TX& x = *FX;
+    x.D = XOpenDisplay(Display.c_str());
+    if (!x.D)
+        throw std::runtime_error("the selection owner cannot open display " + Display);
+    // A requestor that went away makes its answer fail: no reason to end the test.
+    x.Before = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    x.Owner = XCreateSimpleWindow(x.D, DefaultRootWindow(x.D), 0, 0, 1, 1, 0, 0, 0);
+    x.Clipboard = XInternAtom(x.D, "CLIPBOARD", False);
+    x.Targets = XInternAtom(x.D, "TARGETS", False);
+    x.Utf8 = XInternAtom(x.D, "UTF8_STRING", False);
+    x.Text = XInternAtom(x.D, "TEXT", False);
+    for (const Atom selection : {x.Clipboard, static_cast<Atom>(XA_PRIMARY)})
+        XSetSelectionOwner(x.D, selection, x.Owner, CurrentTime);
+    const bool owns = XGetSelectionOwner(x.D, x.Clipboard) == x.Owner && XGetSelectionOwner(x.D, XA_PRIMARY) == x.Owner;
+    if (!owns) {
+        XSetErrorHandler(x.Before);
+        XCloseDisplay(x.D);
+        throw std::runtime_error("the selection owner did not get the selections of " + Display);
+    }
+    x.Thread = std::thread([this] { Run(); });
+}
+
+TSelectionOwner::~TSelectionOwner()
+{
+    FStop = true;
+    FX->Thread.join();
+    XSetErrorHandler(FX->Before);
+    XCloseDisplay(FX->D);
+}
+
+int TSelectionOwner::Served(const std::string& Selection) const
+{
+    return Selection == "CLIPBOARD" ? FClipboard.load() : Selection == "PRIMARY" ? FPrimary.load() : 0;
+}
+
+// The connection is this thread's alone from here on (Xlib connections are
+// not shared between threads without XInitThreads).
+void TSelectionOwner::Run()
+{
+    TX& x = *FX;
+    while (!FStop) {
+        while (XPending(x.D)) {
+            XEvent e;
+            XNextEvent(x.D, &e);
+            if (e.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent& r = e.xselectionrequest;
+            XSelectionEvent n{};
+            n.type = SelectionNotify;
+            n.requestor = r.requestor;
+            n.selection = r.selection;
+            n.target = r.target;
+            n.time = r.time;
+            // An obsolete requestor names no property: the target is used.
+            const Atom property = r.property != None ? r.property : r.target;
+            const bool text = r.target == x.Utf8 || r.target == XA_STRING || r.target == x.Text;
+            if (r.target == x.Targets) {
+                const Atom targets[] = {x.Targets, x.Utf8, XA_STRING, x.Text};
+                XChangeProperty(x.D, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(targets), 4);
+                n.property = property;
+            } else if (text) {
+                XChangeProperty(x.D, r.requestor, property, r.target == x.Text ? x.Utf8 : r.target, 8,
+                                PropModeReplace, reinterpret_cast<const unsigned char*>(FText.data()),
+                                static_cast<int>(FText.size()));
+                n.property = property;
+            } else {
+                n.property = None;  // refused
+            }
+            XSendEvent(x.D, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+            XSync(x.D, False);
+            if (text)
+                ++(r.selection == x.Clipboard ? FClipboard : FPrimary);
+        }
+        pollfd p{ConnectionNumber(x.D), POLLIN, 0};
+        poll(&p, 1, 50);  // a wake-up now and then to see FStop
+    }
 }
 
 namespace {

@@ -31,8 +31,10 @@
 // A file chooser of the windowed seam takes a typed path: wait for its
 // window ("Open" unless the dialog has a title; "Save As" for saving) and
 // ChooseFile(chooser, "/full/path").
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -133,6 +135,8 @@ public:
 
     // A left click at X, Y of the window's client area.
     void Click(TWindowId Window, int X, int Y);
+    // A middle click there (X11's paste of the primary selection).
+    void MiddleClick(TWindowId Window, int X, int Y);
     // Two left clicks there, close enough in time to make a double-click.
     void DoubleClick(TWindowId Window, int X, int Y);
     // Gives the window the keyboard focus, then types Text / presses Keys
@@ -166,7 +170,7 @@ private:
     [[noreturn]] void Fail(const std::string& Step, const std::string& What);
     double Limit(double Seconds) const { return Seconds < 0 ? FOptions.DefaultTimeout : Seconds; }
     TWindowId Search(const std::string& Pattern);
-    void Clicks(TWindowId Window, int X, int Y, int Count);
+    void Clicks(TWindowId Window, int X, int Y, int Count, int Button = 1);
     void StartServer();
     void StopServer();
 
@@ -177,6 +181,31 @@ private:
     pid_t FPid = -1;
     int FExitStatus = -1;
     bool FDumpedCore = false;
+};
+
+// Another program that the user copied a text from: it owns the CLIPBOARD
+// and PRIMARY selections of a display and hands the text to whoever asks
+// (ICCCM 2.2: TARGETS, UTF8_STRING, STRING and TEXT), from a thread of its
+// own until it goes.
+class TSelectionOwner {
+public:
+    TSelectionOwner(const std::string& Display, std::string Text);
+    ~TSelectionOwner();
+    TSelectionOwner(const TSelectionOwner&) = delete;
+    TSelectionOwner& operator=(const TSelectionOwner&) = delete;
+
+    // How many times the text of Selection ("CLIPBOARD" or "PRIMARY") has
+    // been handed over. Each was synced with the server before it counts,
+    // so the requestor has it queued ahead of any input sent after.
+    int Served(const std::string& Selection) const;
+
+private:
+    struct TX;
+    void Run();
+    std::unique_ptr<TX> FX;
+    std::string FText;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FClipboard{0}, FPrimary{0};
 };
 
 // The extended regular expression that matches Text exactly.

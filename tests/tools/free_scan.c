@@ -16,7 +16,8 @@
  *                      "<call> size <usable bytes> label <label> hits <n>
  *                      offset <first> callers <address>...", the callers
  *                      as offsets into the program where they lie in it
- *                      (addr2line -e program), innermost first.
+ *                      (addr2line -e program), innermost first; a caller
+ *                      in the X library (libX11.so) as "libX11+<offset>".
  *
  * The programs link the C++ run-time statically; its operator delete calls
  * the C library's free through the dynamic linker, so the hook sees it too.
@@ -58,7 +59,6 @@ static const char* Labels[MaxLabels];
 static uint32_t LabelLengths[MaxLabels];
 static uint32_t LabelCount;
 static int Report = -1;
-static uintptr_t ProgramBase;
 
 static __thread int InHook __attribute__((tls_model("initial-exec")));
 
@@ -159,20 +159,47 @@ static void Load(const char* Path)
     }
 }
 
-/* The load address of the program itself, so that a caller reads as an
- * offset into it (addr2line -e program). From the first mapping of the
- * executable that /proc/self/maps lists. */
-static uintptr_t FindProgramBase(void)
+/* Where the program and the X library lie, so that a caller reads as an
+ * offset into the program (addr2line -e program) or is marked as the X
+ * library's: the first mapping of the executable that /proc/self/maps
+ * lists, and the span of every mapping of libX11.so. */
+static uintptr_t ProgramBase;
+static uintptr_t XStart, XEnd;
+
+/* The X library's shared object, by the file name of its path. */
+static int IsXLibrary(const char* Path)
+{
+    const char* name = strrchr(Path, '/');
+    return name && strncmp(name + 1, "libX11.so", 9) == 0;
+}
+
+static void MapLine(const char* Line, const char* Self, size_t SelfLength)
+{
+    const size_t length = strlen(Line);
+    const char* path = strchr(Line, '/');
+    char* end;
+    const uintptr_t from = (uintptr_t)strtoull(Line, &end, 16);
+    const uintptr_t to = *end == '-' ? (uintptr_t)strtoull(end + 1, NULL, 16) : 0;
+    if (!ProgramBase && length > SelfLength && strcmp(Line + length - SelfLength, Self) == 0)
+        ProgramBase = from;
+    if (path && IsXLibrary(path)) {
+        if (!XStart || from < XStart)
+            XStart = from;
+        if (to > XEnd)
+            XEnd = to;
+    }
+}
+
+static void FindMappings(void)
 {
     char self[4096], line[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
-        return 0;
+        return;
     self[n] = 0;
     const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
-    uintptr_t base = 0;
+        return;
     size_t used = 0;
     for (;;) {
         const ssize_t got = read(fd, line + used, sizeof line - 1 - used);
@@ -183,9 +210,7 @@ static uintptr_t FindProgramBase(void)
         char* end;
         while ((end = strchr(line, '\n')) != NULL) {
             *end = 0;
-            const size_t length = strlen(line), name = (size_t)n;
-            if (!base && length > name && strcmp(line + length - name, self) == 0)
-                base = (uintptr_t)strtoull(line, NULL, 16);
+            MapLine(line, self, (size_t)n);
             used -= (size_t)(end + 1 - line);
             memmove(line, end + 1, used + 1);
         }
@@ -193,7 +218,6 @@ static uintptr_t FindProgramBase(void)
             used = 0;
     }
     close(fd);
-    return base;
 }
 
 __attribute__((constructor)) static void Start(void)
@@ -203,7 +227,7 @@ __attribute__((constructor)) static void Start(void)
     if (!needles || !report)
         return;
     Report = open(report, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    ProgramBase = FindProgramBase();
+    FindMappings();
     // backtrace(3) loads the unwinder on its first call, which allocates:
     // done here, the calls in the hook allocate nothing.
     void* frames[Frames];
@@ -292,6 +316,11 @@ __attribute__((noinline)) static void Tell(const char* Call, size_t Size, const 
         PutText(&l, " callers");
         for (int f = 2; f < depth; ++f) {  // past Tell and the hook
             const uintptr_t c = (uintptr_t)frames[f];
+            if (c >= XStart && c < XEnd) {
+                PutText(&l, " libX11+0x");
+                PutNumber(&l, c - XStart, 16);
+                continue;
+            }
             PutText(&l, " 0x");
             PutNumber(&l, ProgramBase && c >= ProgramBase ? c - ProgramBase : c, 16);
         }

@@ -22,6 +22,10 @@ void Guarded(const std::function<void()>& F);
 // The one FLTK callback of the layer: data is the control.
 void ControlCallback(Fl_Widget* W, void* Data);
 bool IsInputEvent(int Event);
+// True while an FL_PASTE carries a text that FLTK read from another
+// program's selection into a buffer of its own (Fl::e_text), which it frees
+// later without clearing it.
+bool PastedFromAnotherProgram();
 // Makes the current wait of a message loop return (see Forms.cpp).
 void WakeLoop();
 // A box type that only fills, leaving a 2-pixel (Inset 2) or 1-pixel margin
