@@ -152,7 +152,9 @@ extern "C" __attribute__((visibility("default"))) int KrApplicationShowMessage(v
     if (!App || App != static_cast<void*>(Application) || !Text)
         return 0;
     try {
-        ShowMessage(Text);
+        // The text may be a secret (the generator's password): the box reads
+        // it where it is, and the plug-in wipes it after.
+        ShowMessage(std::string_view(Text));
         return 1;
     } catch (...) {
         // Nothing raised here may cross into the plug-in's code.

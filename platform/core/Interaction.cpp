@@ -22,9 +22,9 @@ const char* KindName(TCallKind k)
 // platform's (ShellOpenDefault, in the system-call module WinApi).
 class TConsoleInteraction final : public TInteraction {
 public:
-    int MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text) override
+    int MessageBox(TBoxKind Kind, const std::string& Title, std::string_view Text) override
     {
-        std::fprintf(stderr, "[%s] %s\n", Title.c_str(), Text.c_str());
+        std::fprintf(stderr, "[%s] %.*s\n", Title.c_str(), static_cast<int>(Text.size()), Text.data());
         return Kind == TBoxKind::Confirm ? mrCancel : mrOk;
     }
     bool OpenFile(const TFileDialogRequest&, std::string&) override { return false; }
@@ -102,9 +102,9 @@ TScriptedInteraction::Answer TScriptedInteraction::Take(const TInteractionCall& 
     return a;
 }
 
-int TScriptedInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text)
+int TScriptedInteraction::MessageBox(TBoxKind Kind, const std::string& Title, std::string_view Text)
 {
-    return Take({TCallKind::Box, Kind, Title, Text, BoxButtons(Kind)}).Result;
+    return Take({TCallKind::Box, Kind, Title, std::string(Text), BoxButtons(Kind)}).Result;
 }
 
 bool TScriptedInteraction::OpenFile(const TFileDialogRequest& Request, std::string& FileName)

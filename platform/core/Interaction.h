@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Modal results, with the class library's values.
@@ -53,8 +54,10 @@ struct TInteractionCall {
 class TInteraction {
 public:
     virtual ~TInteraction() = default;
-    // Shows a modal box; returns the modal result of the button chosen.
-    virtual int MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text) = 0;
+    // Shows a modal box; returns the modal result of the button chosen. The
+    // text may be a secret (a password a tool shows): the programs' seams
+    // copy it only into memory that is wiped before it is freed.
+    virtual int MessageBox(TBoxKind Kind, const std::string& Title, std::string_view Text) = 0;
     // True and FileName set when the user chose a file.
     virtual bool OpenFile(const TFileDialogRequest& Request, std::string& FileName) = 0;
     virtual bool SaveFile(const TFileDialogRequest& Request, std::string& FileName) = 0;
@@ -119,7 +122,7 @@ public:
     std::vector<TInteractionCall> Calls;
     bool AllAnswersUsed() const { return FAnswers.empty(); }
 
-    int MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text) override;
+    int MessageBox(TBoxKind Kind, const std::string& Title, std::string_view Text) override;
     bool OpenFile(const TFileDialogRequest& Request, std::string& FileName) override;
     bool SaveFile(const TFileDialogRequest& Request, std::string& FileName) override;
     bool BrowseForFolder(const std::string& Title, std::string& Folder) override;

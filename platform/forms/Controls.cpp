@@ -90,6 +90,7 @@ TControl::~TControl()
         FParent->RemoveControl(this);
     FParent = nullptr;
     delete FNative->Widget;
+    SecureZero(FCaption.data(), FCaption.size());
 }
 
 flbridge::TNative& TControl::Native() const { return *FNative; }
@@ -203,11 +204,14 @@ void TControl::SetAlign(TAlign Value)
         FParent->Realign();
 }
 
-void TControl::SetCaption(const std::string& Value)
+void TControl::SetCaption(std::string_view Value)
 {
     if (Value == FCaption)
         return;
-    FCaption = Value;
+    // Wiped in place, so that neither its heap block nor the object's own
+    // short-text buffer keeps the old text.
+    SecureZero(FCaption.data(), FCaption.size());
+    FCaption.assign(Value);
     CaptionChanged();
 }
 

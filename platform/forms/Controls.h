@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The toolkit's side of a control and the handles to it that the window
@@ -94,7 +95,9 @@ public:
     void SetAlign(TAlign Value);
 
     const std::string& Caption() const { return FCaption; }
-    void SetCaption(const std::string& Value);
+    // A caption may be a secret (a message box's text): the text a control
+    // drops, as the caption changes or the control goes, is wiped first.
+    void SetCaption(std::string_view Value);
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Value);
 

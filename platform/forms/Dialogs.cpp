@@ -35,7 +35,7 @@ int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons, int)
     return Interaction().MessageBox(kind, BoxTitle(kind, ApplicationTitle()), Msg);
 }
 
-void ShowMessage(const std::string& Msg)
+void ShowMessage(std::string_view Msg)
 {
     Interaction().MessageBox(TBoxKind::Plain, BoxTitle(TBoxKind::Plain, ApplicationTitle()), Msg);
 }

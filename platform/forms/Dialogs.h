@@ -5,6 +5,7 @@
 #include "Interaction.h"
 
 #include <string>
+#include <string_view>
 
 class TOpenDialog : public TComponent {
 public:
@@ -47,5 +48,6 @@ constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
 // closing it counts as Cancel); the other types give the plain box. The
 // buttons follow the type. Returns the modal result.
 int MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx);
-// The plain box, titled with the application's title, one "OK".
-void ShowMessage(const std::string& Msg);
+// The plain box, titled with the application's title, one "OK". The text
+// may be a secret: what the box copies of it is wiped before it is freed.
+void ShowMessage(std::string_view Msg);

@@ -6,6 +6,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cstring>
 
 void FillRect(int X, int Y, int W, int H, TColor Color)
 {
@@ -89,13 +90,14 @@ void DrawCaption(const std::string& Text, int X, int Y, int W, int H, const TFon
     fl_draw_shortcut = saved;
 }
 
-TSize MeasureCaption(const std::string& Text, const TFont& Font, int WrapWidth, bool AccelChar)
+TSize MeasureCaption(const char* Text, const TFont& Font, int WrapWidth, bool AccelChar)
 {
     TSize s;
+    const bool empty = *Text == '\0';
     if (!flbridge::DisplayOpen()) {
         const int h = flbridge::PixelSize(Font);
         const int per = std::max(1, h * 6 / 11);
-        int w = static_cast<int>(Text.size()) * per;
+        int w = static_cast<int>(std::strlen(Text)) * per;
         int lines = 1;
         if (WrapWidth > 0 && w > WrapWidth) {
             lines = (w + WrapWidth - 1) / WrapWidth;
@@ -110,11 +112,36 @@ TSize MeasureCaption(const std::string& Text, const TFont& Font, int WrapWidth, 
     fl_draw_shortcut = AccelChar ? 1 : 0;
     int w = WrapWidth > 0 ? WrapWidth : 0;
     int h = 0;
-    fl_measure(Text.empty() ? " " : Text.c_str(), w, h, 0);
+    fl_measure(empty ? " " : Text, w, h, 0);
     fl_draw_shortcut = saved;
-    s.cx = Text.empty() ? 0 : w;
+    s.cx = empty ? 0 : w;
     s.cy = h;
     return s;
+}
+
+TSize MeasureCaption(const std::string& Text, const TFont& Font, int WrapWidth, bool AccelChar)
+{
+    return MeasureCaption(Text.c_str(), Font, WrapWidth, AccelChar);
+}
+
+void ForgetLaidOutText(std::string_view Text, const TFont& Font)
+{
+    if (!flbridge::DisplayOpen())
+        return;
+    // A line takes as many bytes as it has, a tab up to 8 (spaces) and
+    // another control character 2 ("^X"); a wrapped line is part of one.
+    std::size_t longest = 0, line = 0;
+    for (const char c : Text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            line = 0;
+            continue;
+        }
+        line += c == '\t' ? 8 : (u < ' ' || u == 127) ? 2 : 1;
+        longest = std::max(longest, line);
+    }
+    if (longest > 0)
+        MeasureCaption(std::string(longest, 'x'), Font, 0, false);
 }
 
 void DrawPicture(const TPicture& Picture, int X, int Y, bool Enabled)

@@ -6,6 +6,7 @@
 #include "Graphics.h"
 
 #include <string>
+#include <string_view>
 
 void FillRect(int X, int Y, int W, int H, TColor Color);
 // A frame of Width pixels: TopLeft on the top and left edges, BottomRight on
@@ -22,7 +23,14 @@ struct TCaptionStyle {
 };
 void DrawCaption(const std::string& Text, int X, int Y, int W, int H, const TFont& Font, const TCaptionStyle& Style);
 // The size a caption takes (wrapped at WrapWidth when above 0).
+TSize MeasureCaption(const char* Text, const TFont& Font, int WrapWidth, bool AccelChar);
 TSize MeasureCaption(const std::string& Text, const TFont& Font, int WrapWidth, bool AccelChar);
+// FLTK lays out each line it measures or draws in one heap buffer of its
+// own, which it keeps for the program's life out of anyone's reach: this
+// lays out a line of filler as long as the longest line Text took there, so
+// that no byte of Text stays in it. For a text that may be a secret, once it
+// is no longer drawn.
+void ForgetLaidOutText(std::string_view Text, const TFont& Font);
 
 // A picture drawn with its top-left at X, Y; greyed when not Enabled.
 void DrawPicture(const TPicture& Picture, int X, int Y, bool Enabled = true);

@@ -4,6 +4,7 @@
 #include "ControlWidget.h"
 #include "FlatUtilitys.h"
 #include "Forms.h"
+#include "SecretMemory.h"
 #include "ShlObj.h"
 #include "StdCtrls.h"
 
@@ -79,18 +80,23 @@ std::string CurrentFolder()
 
 bool HasIcon(TBoxKind Kind) { return Kind != TBoxKind::Plain; }
 
+// A box's text may be a secret (a password a tool shows): every copy the
+// box makes of it is in memory that is wiped before it is freed.
+using kr::TSecretString;
+
 // A word wider than Width (a long path, most often) cannot wrap at a space:
 // it is broken into lines that fit, after a '/' where one is near the end
 // of a line, else between characters.
-std::string BreakLongWord(const std::string& Word, const TFont& Font, int Width)
+TSecretString BreakLongWord(std::string_view Word, const TFont& Font, int Width)
 {
-    std::string out, line;
+    TSecretString out, line, longer;
     std::size_t at = 0;
     while (at < Word.size()) {
         // One character at a time (a stray byte counts as one).
         const std::size_t n = std::min(static_cast<std::size_t>(fl_utf8len1(Word[at])), Word.size() - at);
-        const std::string ch = Word.substr(at, n);
-        if (!line.empty() && MeasureCaption(line + ch, Font, 0, false).cx > Width) {
+        const std::string_view ch = Word.substr(at, n);
+        longer.assign(line).append(ch);
+        if (!line.empty() && MeasureCaption(longer.c_str(), Font, 0, false).cx > Width) {
             const std::size_t slash = line.find_last_of('/');
             const std::size_t cut = slash != std::string::npos && slash + 1 < line.size() && slash >= line.size() / 2
                                         ? slash + 1
@@ -98,21 +104,25 @@ std::string BreakLongWord(const std::string& Word, const TFont& Font, int Width)
             out.append(line, 0, cut).push_back('\n');
             line.erase(0, cut);
         }
-        line += ch;
+        line.append(ch);
         at += n;
     }
-    return out + line;
+    out.append(line);
+    return out;
 }
 
 // The text with every word that is wider than Width broken into lines.
-std::string BreakLongWords(const std::string& Text, const TFont& Font, int Width)
+TSecretString BreakLongWords(std::string_view Text, const TFont& Font, int Width)
 {
-    std::string out;
+    TSecretString out, word;
     std::size_t start = 0;
     while (start <= Text.size()) {
         const std::size_t end = std::min(Text.find_first_of(" \n", start), Text.size());
-        const std::string word = Text.substr(start, end - start);
-        out += MeasureCaption(word, Font, 0, false).cx > Width ? BreakLongWord(word, Font, Width) : word;
+        word.assign(Text.substr(start, end - start));
+        if (MeasureCaption(word.c_str(), Font, 0, false).cx > Width)
+            out.append(BreakLongWord(word, Font, Width));
+        else
+            out.append(word);
         if (end == Text.size())
             break;
         out += Text[end];
@@ -208,7 +218,7 @@ std::string FltkFilter(const std::string& Filter)
     return out;
 }
 
-int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text)
+int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, std::string_view Text)
 {
     const std::vector<std::string>& buttons = BoxButtons(Kind);
     auto form = std::make_unique<TForm>(nullptr);
@@ -220,13 +230,19 @@ int TFormsInteraction::MessageBox(TBoxKind Kind, const std::string& Title, const
 
     const bool icon = HasIcon(Kind);
     const int textLeft = icon ? TextLeftWithIcon : TextLeftPlain;
-    const std::string text = BreakLongWords(Text, form->Font(), WrapWidth);
-    TSize ts = MeasureCaption(text, form->Font(), 0, false);
+    const TSecretString text = BreakLongWords(Text, form->Font(), WrapWidth);
+    // Once the box is down, FLTK's own copy of the last line it laid out.
+    struct TForget {
+        const TSecretString& Text;
+        const TFont& Font;
+        ~TForget() { ForgetLaidOutText(Text, Font); }
+    } forget{text, form->Font()};
+    TSize ts = MeasureCaption(text.c_str(), form->Font(), 0, false);
     // A text wider than a line wraps, and keeps wrapping at the width of its
     // widest line (which is below the wrap width).
     const bool wrap = ts.cx > WrapWidth;
     if (wrap)
-        ts = MeasureCaption(text, form->Font(), WrapWidth, false);
+        ts = MeasureCaption(text.c_str(), form->Font(), WrapWidth, false);
     const int count = static_cast<int>(buttons.size());
     const int rowWidth = count * ButtonWidth + (count - 1) * ButtonGap;
     const int bodyHeight = std::max(icon ? IconSize : 0, ts.cy);

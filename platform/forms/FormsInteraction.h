@@ -14,7 +14,7 @@
 class TFormsInteraction : public TInstalledInteraction {
 public:
 
-    int MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text) override;
+    int MessageBox(TBoxKind Kind, const std::string& Title, std::string_view Text) override;
     bool OpenFile(const TFileDialogRequest& Request, std::string& FileName) override;
     bool SaveFile(const TFileDialogRequest& Request, std::string& FileName) override;
     bool BrowseForFolder(const std::string& Title, std::string& Folder) override;

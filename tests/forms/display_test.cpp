@@ -3,6 +3,8 @@
 #include "FlatUtilitys.h"
 #include "FormsInteraction.h"
 #include "FormsTest.h"
+#include "FreeScan.h"
+#include "LiveHeap.h"
 #include "MainFormFixture.h"
 #include "MainStart.h"
 
@@ -13,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -177,6 +182,38 @@ TEST_F(OnScreen, ALongMessageShowsEveryLine)
         const TWindowAnswer answer([](Fl_Window* w) { FlKey(TWindowAnswer::FormOf(w), FL_Enter, "\r"); }, look);
         Interaction().MessageBox(TBoxKind::Error, "Error", c.text);
         EXPECT_TRUE(seen) << c.name;
+    }
+}
+
+// A box's text may be a secret (a password a tool shows): once the box is
+// closed, no copy of it stands in the heap, whether freed or kept, the
+// window layer's own buffer of the line it laid out last among them. The
+// texts and the needle are the program's constants, on no heap.
+TEST_F(OnScreen, AClosedBoxLeavesNoCopyOfItsTextInTheHeap)
+{
+    if (const char* why = testutil::FreeScanUnavailable())
+        GTEST_SKIP() << why;
+    static constexpr std::string_view Secret = "Qz8rT1vLm3Xw9KpD";
+    struct TCase {
+        const char* name;
+        const char* text;
+    };
+    static constexpr TCase Cases[] = {
+        {"on a line of its own, the last one", "Your new password :\n\nQz8rT1vLm3Xw9KpD"},
+        {"at the end of a text that wraps",
+         "A password that no one but you will ever know, to encrypt your files with from now on: Qz8rT1vLm3Xw9KpD"},
+        {"in a word too wide for a line, which is broken",
+         "Key: Qz8rT1vLm3Xw9KpD0000000000000000000000000000000000000000000000000000000000000000000000000000000"},
+    };
+    // A failure's message is kept on the heap: it names the case, not the text.
+    for (const TCase& c : Cases) {
+        ASSERT_NE(std::string_view(c.text).find(Secret), std::string_view::npos);
+        // Drawn (as on the screen) before it is answered.
+        const TWindowAnswer answer([](Fl_Window* w) { FlKey(TWindowAnswer::FormOf(w), FL_Enter, "\r"); },
+                                   [](Fl_Window* w) { Screenshot(TWindowAnswer::FormOf(w), "box-secret"); });
+        Interaction().MessageBox(TBoxKind::Plain, "Kravelo", c.text);
+        EXPECT_TRUE(answer.Seen()) << c.name;
+        EXPECT_EQ(testutil::HeapCount(::getpid(), Secret), 0) << c.name;
     }
 }
 

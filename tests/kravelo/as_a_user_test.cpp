@@ -6,6 +6,7 @@
 #include "Container.h"
 #include "DesktopScratch.h"
 #include "FreeScan.h"
+#include "LiveHeap.h"
 #include "SecretNeedles.h"
 #include "ProgramDriver.h"
 #include "SparseFile.h"
@@ -106,6 +107,16 @@ protected:
             data += static_cast<char>(noise() & 0xFF);
         std::ofstream(Input, std::ios::binary) << data;
         Original = data;
+    }
+    // The tool (a plug-in's file) in the program's Plugins folder, both as
+    // only their owner may change them.
+    void InstallTool(const fs::path& Tool)
+    {
+        fs::create_directories(Prog / "Plugins");
+        fs::permissions(Prog / "Plugins", fs::perms(0755));
+        const fs::path installed = Prog / "Plugins" / Tool.filename();
+        fs::copy_file(Tool, installed);
+        fs::permissions(installed, fs::perms(0755));
     }
     driver::TProgramStart ProgramStart() const
     {
@@ -328,23 +339,44 @@ std::string NameOf(const TFreedCase& C)
 }
 void PrintTo(const TFreedCase& C, std::ostream* Os) { *Os << NameOf(C); }
 
-class AsAUserFreeing : public AsAUser, public ::testing::WithParamInterface<TFreedCase> {
+// The program with the free scan loaded into it: a test files its needles
+// in Scan, then starts the program with LaunchScanned.
+class AsAUserScanned : public AsAUser {
 protected:
     void SetUp() override
     {
         if (const char* why = testutil::FreeScanUnavailable())
             GTEST_SKIP() << why;
         Prepare();
+    }
+    // Preload: a shared object to load beside the scan (none when empty);
+    // Env: more variables for the program.
+    void LaunchScanned(const std::string& Preload = {}, const std::vector<std::pair<std::string, std::string>>& Env = {})
+    {
+        driver::TProgramStart start = ProgramStart();
+        for (auto e : Scan.Environment()) {
+            if (e.first == "LD_PRELOAD" && !Preload.empty())
+                e.second += " " + Preload;
+            start.Env.push_back(e);
+        }
+        start.Env.insert(start.Env.end(), Env.begin(), Env.end());
+        Launch(start);
+    }
+    testutil::TFreeScan Scan{KR_FREE_SCAN, Files.Path()};
+};
+
+class AsAUserFreeing : public AsAUserScanned, public ::testing::WithParamInterface<TFreedCase> {
+protected:
+    void SetUp() override
+    {
+        AsAUserScanned::SetUp();
         if (IsSkipped())
             return;
         Password = testutil::TypeablePassword(GetParam().PasswordLength);
         testutil::SecretNeedles(Scan, Password);
         Scan.Needle("plaintext", Original, 32);
         Scan.Needle("path", Input);
-        driver::TProgramStart start = ProgramStart();
-        for (const auto& e : Scan.Environment())
-            start.Env.push_back(e);
-        Launch(start);
+        LaunchScanned();
     }
     // Copied in another program, which then owns the selections, and pasted
     // from there into the empty field: the owner has handed the text over,
@@ -388,7 +420,6 @@ protected:
                                            << testutil::Lines(inside);
     }
     std::string Password;
-    testutil::TFreeScan Scan{KR_FREE_SCAN, Files.Path()};
     std::unique_ptr<driver::TSelectionOwner> Owner;  // the other program, when the password is pasted
 };
 
@@ -411,6 +442,58 @@ INSTANTIATE_TEST_SUITE_P(Tasks, AsAUserFreeing,
                                            TFreedCase{true, 40, false, TPaste::Primary}),
                          [](const auto& I) { return NameOf(I.param); });
 
+// The password generator of the Plugins folder, run from the Tools page as a
+// user runs it: once its box is closed, and as the program ends, nothing
+// the program handed back to the heap holds the password the box showed,
+// nor does any block it keeps (the window layer's own among them). The
+// generator's random bytes are the test's (a getrandom() of its own, loaded
+// beside the scan), so that the scan knows the password: the generator
+// takes a byte b below 248 as the (b % 62)-th of its letters and digits.
+// The scan sees the tool's path in freed blocks, which nothing wipes.
+class AsAUserGeneratingAPassword : public AsAUserScanned {
+protected:
+    void SetUp() override
+    {
+        AsAUserScanned::SetUp();
+        if (IsSkipped())
+            return;
+        InstallTool(KR_PROGRAM_PLUGINS "passgen.so");
+        static const std::string Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::string bytes;
+        for (char c : Password) {
+            static const char Hex[] = "0123456789abcdef";
+            const std::size_t b = Letters.find(c);
+            bytes += Hex[b >> 4];
+            bytes += Hex[b & 15];
+        }
+        testutil::SecretNeedles(Scan, Password);
+        Scan.Needle("path", Prog / "Plugins/passgen.so");
+        LaunchScanned(KR_FIXED_RANDOM, {{"FIXED_RANDOM_BYTES", bytes}});
+    }
+    void ExpectNoPasswordFreed(const std::string& While)
+    {
+        const std::vector<std::string> hits = Scan.NewHits("password");
+        EXPECT_TRUE(hits.empty()) << hits.size() << " freed blocks held the generated password " << While << ":\n"
+                                  << testutil::Lines(hits);
+    }
+    const std::string Password = testutil::TypeablePassword(16);
+};
+
+TEST_F(AsAUserGeneratingAPassword, NoCopyOfTheShownPasswordGoesBackToTheHeap)
+{
+    Click(ToolsPage);
+    App->DoubleClick(Main, FirstTool.X, FirstTool.Y);
+    const TWindowId box = App->WaitForWindow("Kravelo");
+    App->Key(box, "Return");
+    App->WaitForWindowGone(box);
+    Main = App->WaitForWindow(MainTitle);
+    ExpectNoPasswordFreed("once the box was closed");
+    EXPECT_EQ(testutil::HeapCount(App->Pid(), Password), 0) << "copies of the password in the heap";
+    ExitWhenIdle();
+    ExpectNoPasswordFreed("as the program ended");
+    EXPECT_FALSE(Scan.NewHits("path").empty()) << "the scan saw no freed block: was it loaded?";
+}
+
 // The program as the desktop starts it and with tools of its own: a
 // desktop of the test's own, with no desktop session named.
 class AsADesktopUser : public AsAUser {
@@ -422,10 +505,7 @@ protected:
 TEST_F(AsADesktopUser, TheWindowLeavesTheScreenWhileAToolRunsAndComesBackWhereItWas)
 {
     // A tool that shows no window of its own and works until the test lets it go.
-    fs::create_directories(Prog / "Plugins");
-    fs::permissions(Prog / "Plugins", fs::perms(0755));
-    fs::copy_file(KR_TEST_TOOLS "waits.so", Prog / "Plugins/waits.so");
-    fs::permissions(Prog / "Plugins/waits.so", fs::perms(0755));
+    InstallTool(KR_TEST_TOOLS "waits.so");
     const std::string gate = Files / "gate";
     driver::TProgramStart start = ProgramStart();
     start.Env.emplace_back("KR_TOOL_GATE", gate);

@@ -18,7 +18,7 @@ using testutil::WriteText;
 // A seam that also notes whether the main window was visible at each box.
 class WindowWatch : public TScriptedInteraction {
 public:
-    int MessageBox(TBoxKind Kind, const std::string& Title, const std::string& Text) override
+    int MessageBox(TBoxKind Kind, const std::string& Title, std::string_view Text) override
     {
         VisibleAtBox.push_back(MainForm && MainForm->Visible());
         return TScriptedInteraction::MessageBox(Kind, Title, Text);
