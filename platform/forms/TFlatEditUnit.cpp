@@ -356,10 +356,7 @@ int TFlatEdit::Paste()
     Fl_Input* in = InputOf(this);
     if (Fl::e_length > 0) {
         const std::size_t limit = FMaxLength > 0 ? static_cast<std::size_t>(FMaxLength) : SIZE_MAX;
-        const std::size_t after =
-            std::min(static_cast<std::size_t>(in->size()) + static_cast<std::size_t>(Fl::e_length), limit);
-        if (after > FRoom)
-            Reserve(after);
+        Reserve(std::min(static_cast<std::size_t>(in->size()) + static_cast<std::size_t>(Fl::e_length), limit));
     }
     const int handled = in->Fl_Input::handle(FL_PASTE);
     if (Fl::e_text && Fl::e_length > 0 && flbridge::PastedFromAnotherProgram())
