@@ -173,16 +173,24 @@ protected:
             return fs::exists(Path) && fs::file_size(Path, ec) >= AtLeast && !OpenBy(App->Pid(), Path);
         }, Seconds);
     }
-    void Encrypt(const std::string& Password, bool Compress, bool Crc = false)
+    // The Encrypt page filled in with the input and these options, and
+    // started; the task may still run.
+    void StartEncrypting(const std::string& Password, bool Compress, bool Crc = false, bool Wipe = false)
     {
         Click(EncryptPage);
         ChooseFile(InputBrowse, "Open", Input);
         if (Compress)
             Click(CompressBox);
+        if (Wipe)
+            Click(WipeBox);
         if (Crc)
             Click(CrcBox);
         EnterPassword(Password);
         StartAndRetype(Password);
+    }
+    void Encrypt(const std::string& Password, bool Compress, bool Crc = false)
+    {
+        StartEncrypting(Password, Compress, Crc);
         WaitForFile("the container written", Container(), kre::HeaderSize);
     }
     void Decrypt(const std::string& Password)
@@ -559,11 +567,7 @@ TEST_F(AsAUser, AWipeLeavesALinkedInputAndItsTargetAlone)
     const std::string target = Files / "elsewhere/notes.txt";
     fs::rename(Input, target);
     fs::create_symlink(target, Input);
-    Click(EncryptPage);
-    ChooseFile(InputBrowse, "Open", Input);
-    Click(WipeBox);
-    TypePassword("wipe it");
-    StartAndRetype("wipe it");
+    StartEncrypting("wipe it", false, false, true);
     WaitForFile("the container written", Container(), kre::HeaderSize + Original.size());
     const TWindowId box = App->WaitForWindowMatching("^(Information|Error|Confirm|Kravelo)$");
     EXPECT_EQ(App->WindowTitle(box), "Error");
@@ -619,12 +623,7 @@ TEST_F(AsAUser, TheWipeOfASparseInputWritesItsDataOnly)
     const tb::Bytes noise = tb::Noise(static_cast<std::size_t>(MiB));
     ASSERT_TRUE(testutil::WriteSparse(Input, 64 * MiB, {{20 * MiB + 4096, std::string(noise.begin(), noise.end())}}));
     ASSERT_LT(testutil::AllocatedBytes(Input), 2 * MiB);
-    Click(EncryptPage);
-    ChooseFile(InputBrowse, "Open", Input);
-    Click(CompressBox);
-    Click(WipeBox);
-    TypePassword("sparse");
-    StartAndRetype("sparse");
+    StartEncrypting("sparse", true, false, true);
     std::int64_t leastFree = small.Free();
     const std::string wiped = Files / "in/wiped.file";
     App->WaitUntil("the input wiped, or a box up", [&] {
