@@ -2,7 +2,9 @@
  * into a built program with LD_PRELOAD, it scans every heap block that the
  * program hands back (free, and realloc and reallocarray when they move or
  * shrink the block) for the needles the test gave, and writes a line for
- * each block that still holds one.
+ * each block that still holds one. A block freed with a needle in it is
+ * cleared once it is told, so that its next user, which gets the bytes
+ * past its own as they were, does not bring the same copy up again.
  *
  *   FREE_SCAN_NEEDLES  a file of needles, read once when the object loads;
  *                      a record is four little-endian 32-bit numbers
@@ -337,8 +339,14 @@ void free(void* Block)
         InHook = 1;
         struct hits h;
         const size_t size = malloc_usable_size(Block);
-        if (Scan(Block, size, 0, &h))
+        if (Scan(Block, size, 0, &h)) {
             Tell("free", size, &h);
+            /* Told once, at the free that let it go: the block's next user
+             * would carry what it leaves past its own bytes (the X library's
+             * reply that ends in a pasted password, say) into a later line,
+             * a copy of no one's at that free. */
+            memset(Block, 0, size);
+        }
         InHook = 0;
     }
     __libc_free(Block);
