@@ -24,10 +24,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -52,7 +54,7 @@ constexpr TPoint PasswordEdit{220, 354}, StartButton{540, 353};
 // The password field's text area (window coordinates), and the width a few
 // characters take in a text area.
 constexpr TPoint PasswordText{122, 346};
-constexpr int PasswordTextHeight = 17, FewCharacters = 60;
+constexpr int PasswordTextWidth = 365, PasswordTextHeight = 17, FewCharacters = 60;
 constexpr TPoint ToolsPage{52, 220}, FirstTool{158, 172};  // the Tools page and its list's first item
 
 std::string ReadAll(const std::string& Path)
@@ -193,11 +195,16 @@ protected:
         StartEncrypting(Password, Compress, Crc);
         WaitForFile("the container written", Container(), kre::HeaderSize);
     }
-    void Decrypt(const std::string& Password)
+    // The Decrypt page with the container and the restore folder chosen.
+    void ChooseToDecrypt()
     {
         Click(DecryptPage);
         ChooseFile(InputBrowse, "Open", Container());
         ChooseFile(OutputBrowse, "Please select output path...", Files / "restore");
+    }
+    void Decrypt(const std::string& Password)
+    {
+        ChooseToDecrypt();
         TypePassword(Password);
         Click(StartButton);
     }
@@ -370,6 +377,39 @@ protected:
         start.Env.insert(start.Env.end(), Env.begin(), Env.end());
         Launch(start);
     }
+    // No freed block held a secret, but as many as XReplies blocks that the
+    // X library freed inside itself.
+    void ExpectNoSecretFreed(const std::string& While, std::size_t XReplies = 0)
+    {
+        std::vector<std::string> inside;
+        for (const char* label : {"password", "key", "plaintext"}) {
+            std::vector<std::string> hits = Scan.NewHits(label);
+            std::erase_if(hits, [&](const std::string& Hit) {
+                return testutil::FreedInsideX(Hit) && (inside.push_back(Hit), true);
+            });
+            EXPECT_TRUE(hits.empty()) << "freed blocks that held the " << label << " while " << While << ":\n"
+                                      << testutil::Lines(hits);
+        }
+        EXPECT_LE(inside.size(), XReplies) << "blocks the X library freed with a secret while " << While << ":\n"
+                                           << testutil::Lines(inside);
+    }
+    // The scan looking for Secret (and for the input's path, which shows it
+    // loaded), the program started, and the input chosen on the Encrypt page.
+    void ChooseInputWatching(const std::string& Secret)
+    {
+        testutil::SecretNeedles(Scan, Secret);
+        Scan.Needle("path", Input);
+        LaunchScanned();
+        Click(EncryptPage);
+        ChooseFile(InputBrowse, "Open", Input);
+    }
+    // Exit, and no secret in what the program handed back as it ended.
+    void ExitWatched()
+    {
+        ExitWhenIdle();
+        ExpectNoSecretFreed("ending");
+        EXPECT_FALSE(Scan.NewHits("path").empty()) << "the scan saw no freed block: was it loaded?";
+    }
     testutil::TFreeScan Scan{KR_FREE_SCAN, Files.Path()};
 };
 
@@ -410,22 +450,6 @@ protected:
                        .Ink()
                        .Width > 0;
         });
-    }
-    // No freed block held a secret, but as many as XReplies blocks that the
-    // X library freed inside itself.
-    void ExpectNoSecretFreed(const std::string& While, std::size_t XReplies = 0)
-    {
-        std::vector<std::string> inside;
-        for (const char* label : {"password", "key", "plaintext"}) {
-            std::vector<std::string> hits = Scan.NewHits(label);
-            std::erase_if(hits, [&](const std::string& Hit) {
-                return testutil::FreedInsideX(Hit) && (inside.push_back(Hit), true);
-            });
-            EXPECT_TRUE(hits.empty()) << "freed blocks that held the " << label << " while " << While << ":\n"
-                                      << testutil::Lines(hits);
-        }
-        EXPECT_LE(inside.size(), XReplies) << "blocks the X library freed with a secret while " << While << ":\n"
-                                           << testutil::Lines(inside);
     }
     std::string Password;
     std::unique_ptr<driver::TSelectionOwner> Owner;  // the other program, when the password is pasted
@@ -693,5 +717,233 @@ TEST_F(AsAUser, ThePasswordShowsAStarForEveryCharacter)
         return stars == typed;
     }, 3);
 }
+
+// Where the password field draws its mask characters and its cursor, from
+// the pixels of its text area (window columns): the cursor runs the height
+// of a line, a mask character ('*') a part of it.
+struct TMaskLayout {
+    std::vector<int> Characters;  // the middle of each character drawn, left to right
+    std::vector<int> Cursor;      // the cursor's columns; none when it is not drawn
+};
+
+TMaskLayout MaskLayout(const driver::TPixels& Window)
+{
+    const driver::TPixels area = Window.Part(PasswordText.X, PasswordText.Y, PasswordTextWidth, PasswordTextHeight);
+    const std::vector<int> ink = area.ColumnInk();
+    const int line = area.Height / 2;
+    TMaskLayout layout;
+    for (std::size_t x = 0; x < ink.size();) {
+        if (ink[x] > line) {
+            layout.Cursor.push_back(PasswordText.X + static_cast<int>(x++));
+            continue;
+        }
+        const std::size_t from = x;
+        while (x < ink.size() && ink[x] > 0 && ink[x] <= line)
+            ++x;
+        if (x == from)
+            ++x;
+        else
+            layout.Characters.push_back(PasswordText.X + static_cast<int>(from + x - 1) / 2);
+    }
+    return layout;
+}
+
+// A container encrypted under a password through the program, then
+// decrypted with the password field filled in by editing it: the
+// decryption succeeds only when the field holds what the edits give.
+enum class TFieldEdit {
+    PasteOverAll,       // other characters typed, all selected, the password pasted over them (Ctrl+V)
+    TypeAtTheStart,     // the password's end typed, then Home and its first characters
+    MiddleClickInside,  // a long text typed, a middle click between two of its characters pasting the rest there
+};
+
+struct TEditCase {
+    const char* Name;
+    TFieldEdit Edit;
+    // Decrypted in a program started afresh, whose field has its first
+    // room: typing the longer password to encrypt has given it more.
+    bool Fresh;
+};
+
+void PrintTo(const TEditCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class AsAUserEditingThePassword : public AsAUser, public ::testing::WithParamInterface<TEditCase> {
+protected:
+    static constexpr std::size_t Typed = 150, Pasted = 125;  // MiddleClickInside: pasted after this many
+    const std::string Other = testutil::TypeablePassword(Typed), Inserted = "PastedFromAnotherProgram";
+
+    std::string ContainerPassword() const
+    {
+        switch (GetParam().Edit) {
+        case TFieldEdit::PasteOverAll: return std::string(Other.rbegin(), Other.rbegin() + 60);
+        case TFieldEdit::TypeAtTheStart: return "Kx" + Other.substr(0, 128);
+        case TFieldEdit::MiddleClickInside: return Other.substr(0, Pasted) + Inserted + Other.substr(Pasted);
+        }
+        return {};
+    }
+    // The field, on the Decrypt page, edited as the case says.
+    void Edit()
+    {
+        switch (GetParam().Edit) {
+        case TFieldEdit::PasteOverAll:
+            TypePassword(Other.substr(0, 100));
+            App->Key(Main, "ctrl+a");
+            Paste(ContainerPassword(), "CLIPBOARD", [&] { App->Key(Main, "ctrl+v"); });
+            break;
+        case TFieldEdit::TypeAtTheStart:
+            TypePassword(Other.substr(0, 128));
+            App->Key(Main, "Home");
+            App->Type(Main, "Kx");
+            break;
+        case TFieldEdit::MiddleClickInside: {
+            TypePassword(Other);
+            // A left click near the start (away from the edges, where the
+            // field would scroll) moves the cursor there once every key
+            // has come; the text's end stays in view at the right.
+            constexpr int Near = PasswordText.X + 40;
+            Click({Near, PasswordEdit.Y});
+            TMaskLayout layout;
+            App->WaitUntil("the cursor placed by the click", [&] {
+                layout = MaskLayout(App->Grab(Main));
+                return !layout.Cursor.empty() && std::abs(layout.Cursor.front() - Near) < 10;
+            });
+            // The place between the Pasted-th character and the next, counted from the last.
+            const std::size_t after = Typed - Pasted, n = layout.Characters.size();
+            ASSERT_GT(n, after + 1) << "the field shows too few characters";
+            const int x = (layout.Characters[n - after - 1] + layout.Characters[n - after] + 1) / 2;
+            Paste(Inserted, "PRIMARY", [&] { App->MiddleClick(Main, x, PasswordEdit.Y); });
+            break;
+        }
+        }
+    }
+    // Text on another program's Selection, pasted by Action.
+    void Paste(const std::string& Text, const std::string& Selection, const std::function<void()>& Action)
+    {
+        Owner = std::make_unique<driver::TSelectionOwner>(App->Display(), Text);
+        Action();
+        App->WaitUntil("the " + Selection + " selection handed over", [&] { return Owner->Served(Selection) > 0; });
+    }
+    // The restored file written, and no box up instead.
+    void ExpectRestored()
+    {
+        TWindowId box = 0;
+        App->WaitUntil("the restored file written, or a box up", [&] {
+            for (const char* title : {"Information", "Error"})
+                if ((box = App->FindWindow(title)) != 0)
+                    return true;
+            std::error_code ec;
+            return fs::exists(Restored()) && fs::file_size(Restored(), ec) >= Original.size() &&
+                   !OpenBy(App->Pid(), Restored());
+        }, 60);
+        if (box) {
+            ADD_FAILURE() << "the decryption ended in a box titled \"" << App->WindowTitle(box)
+                          << "\" (\"Invalid password !\" is an Information box)";
+            App->Key(box, "Return");
+            App->WaitForWindowGone(box);
+        } else {
+            EXPECT_TRUE(ReadAll(Restored()) == Original) << "the restored file differs from the original";
+        }
+    }
+    std::unique_ptr<driver::TSelectionOwner> Owner;
+};
+
+TEST_P(AsAUserEditingThePassword, DecryptsWithThePasswordTheEditsGive)
+{
+    Encrypt(ContainerPassword(), true);
+    ASSERT_TRUE(Header().HasPasswordCheck);
+    if (GetParam().Fresh) {
+        ExitWhenIdle();
+        Launch(ProgramStart());
+    }
+    ChooseToDecrypt();
+    Edit();
+    Click(StartButton);
+    ExpectRestored();
+    ExitWhenIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, AsAUserEditingThePassword,
+                         ::testing::Values(TEditCase{"PastedOverAllOf100Typed", TFieldEdit::PasteOverAll, false},
+                                           TEditCase{"TypedAtTheStartOf128", TFieldEdit::TypeAtTheStart, true},
+                                           TEditCase{"MiddleClickedInto150", TFieldEdit::MiddleClickInside, false}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+// A paste longer in bytes than in characters after a typed password (240
+// "€" of 3 bytes each; the field takes 255 characters): the room made for
+// it holds its bytes, so that FLTK never moves the buffer that holds the
+// password.
+TEST_F(AsAUserScanned, APasteOfManyBytesLeavesNoCopyOfTheTypedPassword)
+{
+    const std::string password = testutil::TypeablePassword(40);
+    ChooseInputWatching(password);
+    TypePassword(password);
+    std::string euros;
+    for (int i = 0; i < 240; ++i)
+        euros += "\xE2\x82\xAC";
+    const driver::TSelectionOwner owner(App->Display(), euros);
+    App->Key(Main, "ctrl+v");
+    App->WaitUntil("the CLIPBOARD selection handed over", [&] { return owner.Served("CLIPBOARD") > 0; });
+    App->WaitUntil("the field filled up by the paste", [&] {
+        return App->Grab(Main).Part(PasswordText.X, PasswordText.Y, PasswordTextWidth, PasswordTextHeight).Ink().Width >
+               PasswordTextWidth * 3 / 4;
+    });
+    ExpectNoSecretFreed("pasting");
+    ExitWatched();
+}
+
+// Another program's text pasted into the password field while a task holds
+// the window disabled (the checksum of the input before an encryption, over
+// an earlier container whose replacement the user then cancels). A click
+// the disabled window refuses never asks for the selection; an answer to a
+// click from before the task, which comes while it runs, is refused, and
+// leaves no copy behind, in the heap or in a freed block.
+struct TDisabledPaste {
+    const char* Name;
+    bool ClickedBefore;  // the click came before the task, the answer during it
+};
+
+void PrintTo(const TDisabledPaste& C, std::ostream* Os) { *Os << C.Name; }
+
+class AsAUserPastingWhileDisabled : public AsAUserScanned, public ::testing::WithParamInterface<TDisabledPaste> {};
+
+TEST_P(AsAUserPastingWhileDisabled, LeavesNoCopyOfThePastedText)
+{
+    // Holes, which read as zeros: a checksum that takes a while, on no disk.
+    ASSERT_TRUE(testutil::WriteSparse(Input, std::int64_t{2} << 30, {{0, "the notes"}}));
+    std::ofstream(Container()) << "an earlier container";
+    const std::string secret = "PastedFromAnotherProgram0123456789";
+    ChooseInputWatching(secret);
+    Click(CrcBox);
+    TypePassword("a password");
+    driver::TSelectionOwner owner(App->Display(), secret);
+    if (GetParam().ClickedBefore) {
+        owner.Hold(true);
+        App->MiddleClick(Main, PasswordEdit.X + 20, PasswordEdit.Y);
+        App->WaitUntil("the PRIMARY selection asked for", [&] { return owner.Asked("PRIMARY") > 0; });
+    }
+    StartAndRetype("a password");
+    App->WaitForWindow("Please wait...");
+    if (GetParam().ClickedBefore) {
+        owner.Hold(false);
+        App->WaitUntil("the PRIMARY selection handed over", [&] { return owner.Served("PRIMARY") > 0; });
+    } else {
+        App->MiddleClick(Main, PasswordEdit.X + 40, PasswordEdit.Y);
+    }
+    ASSERT_NE(App->FindWindow("Please wait..."), 0u) << "the checksum was over before the paste: a larger input is needed";
+    const TWindowId question = App->WaitForWindow("Confirm", 120);
+    App->Key(question, "Escape");  // Cancel: the earlier container stays
+    App->WaitForWindowGone(question);
+    if (!GetParam().ClickedBefore) {
+        EXPECT_EQ(owner.Asked("PRIMARY"), 0) << "the disabled window took the click";
+    }
+    ExpectNoSecretFreed("the task ran", 1);
+    EXPECT_EQ(testutil::HeapCount(App->Pid(), secret), 0) << "copies of the pasted text in the heap";
+    ExitWatched();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, AsAUserPastingWhileDisabled,
+                         ::testing::Values(TDisabledPaste{"AnsweredWhileDisabled", true},
+                                           TDisabledPaste{"ClickedWhileDisabled", false}),
+                         [](const auto& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -685,11 +686,48 @@ int TSelectionOwner::Served(const std::string& Selection) const
     return Selection == "CLIPBOARD" ? FClipboard.load() : Selection == "PRIMARY" ? FPrimary.load() : 0;
 }
 
+int TSelectionOwner::Asked(const std::string& Selection) const
+{
+    return Selection == "CLIPBOARD" ? FClipboardAsked.load() : Selection == "PRIMARY" ? FPrimaryAsked.load() : 0;
+}
+
 // The connection is this thread's alone from here on (Xlib connections are
 // not shared between threads without XInitThreads).
 void TSelectionOwner::Run()
 {
     TX& x = *FX;
+    auto isText = [&](const XSelectionRequestEvent& R) {
+        return R.target == x.Utf8 || R.target == XA_STRING || R.target == x.Text;
+    };
+    auto answer = [&](const XSelectionRequestEvent& r) {
+        XSelectionEvent n{};
+        n.type = SelectionNotify;
+        n.requestor = r.requestor;
+        n.selection = r.selection;
+        n.target = r.target;
+        n.time = r.time;
+        // An obsolete requestor names no property: the target is used.
+        const Atom property = r.property != None ? r.property : r.target;
+        const bool text = isText(r);
+        if (r.target == x.Targets) {
+            const Atom targets[] = {x.Targets, x.Utf8, XA_STRING, x.Text};
+            XChangeProperty(x.D, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(targets), 4);
+            n.property = property;
+        } else if (text) {
+            XChangeProperty(x.D, r.requestor, property, r.target == x.Text ? x.Utf8 : r.target, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(FText.data()),
+                            static_cast<int>(FText.size()));
+            n.property = property;
+        } else {
+            n.property = None;  // refused
+        }
+        XSendEvent(x.D, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+        XSync(x.D, False);
+        if (text)
+            ++(r.selection == x.Clipboard ? FClipboard : FPrimary);
+    };
+    std::vector<XSelectionRequestEvent> waiting;  // held requests for the text
     while (!FStop) {
         while (XPending(x.D)) {
             XEvent e;
@@ -697,35 +735,20 @@ void TSelectionOwner::Run()
             if (e.type != SelectionRequest)
                 continue;
             const XSelectionRequestEvent& r = e.xselectionrequest;
-            XSelectionEvent n{};
-            n.type = SelectionNotify;
-            n.requestor = r.requestor;
-            n.selection = r.selection;
-            n.target = r.target;
-            n.time = r.time;
-            // An obsolete requestor names no property: the target is used.
-            const Atom property = r.property != None ? r.property : r.target;
-            const bool text = r.target == x.Utf8 || r.target == XA_STRING || r.target == x.Text;
-            if (r.target == x.Targets) {
-                const Atom targets[] = {x.Targets, x.Utf8, XA_STRING, x.Text};
-                XChangeProperty(x.D, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(targets), 4);
-                n.property = property;
-            } else if (text) {
-                XChangeProperty(x.D, r.requestor, property, r.target == x.Text ? x.Utf8 : r.target, 8,
-                                PropModeReplace, reinterpret_cast<const unsigned char*>(FText.data()),
-                                static_cast<int>(FText.size()));
-                n.property = property;
+            if (isText(r)) {
+                ++(r.selection == x.Clipboard ? FClipboardAsked : FPrimaryAsked);
+                waiting.push_back(r);
             } else {
-                n.property = None;  // refused
+                answer(r);
             }
-            XSendEvent(x.D, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
-            XSync(x.D, False);
-            if (text)
-                ++(r.selection == x.Clipboard ? FClipboard : FPrimary);
+        }
+        if (!FHold) {
+            for (const XSelectionRequestEvent& r : waiting)
+                answer(r);
+            waiting.clear();
         }
         pollfd p{ConnectionNumber(x.D), POLLIN, 0};
-        poll(&p, 1, 50);  // a wake-up now and then to see FStop
+        poll(&p, 1, 50);  // a wake-up now and then to see FStop and FHold
     }
 }
 
@@ -774,6 +797,15 @@ int TPixels::TextLines() const
         inLine = ink;
     }
     return lines;
+}
+
+std::vector<int> TPixels::ColumnInk() const
+{
+    std::vector<int> ink(static_cast<std::size_t>(Width), 0);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            ink[static_cast<std::size_t>(x)] += Dark(&Rgb[(static_cast<std::size_t>(y) * Width + x) * 3]) ? 1 : 0;
+    return ink;
 }
 
 namespace {

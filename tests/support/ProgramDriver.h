@@ -89,6 +89,8 @@ struct TPixels {
     TPixels Ink() const;
     // Runs of rows with dark pixels: the lines of text in the pixels.
     int TextLines() const;
+    // The dark pixels of each column, left to right.
+    std::vector<int> ColumnInk() const;
     bool operator==(const TPixels&) const = default;
 };
 
@@ -198,14 +200,20 @@ public:
     // been handed over. Each was synced with the server before it counts,
     // so the requestor has it queued ahead of any input sent after.
     int Served(const std::string& Selection) const;
+    // How many requests for the text of Selection have come in, answered
+    // or not.
+    int Asked(const std::string& Selection) const;
+    // While held, the owner keeps the requests for the text unanswered, as
+    // a busy program does; released, it answers those that wait.
+    void Hold(bool Held) { FHold = Held; }
 
 private:
     struct TX;
     void Run();
     std::unique_ptr<TX> FX;
     std::string FText;
-    std::atomic<bool> FStop{false};
-    std::atomic<int> FClipboard{0}, FPrimary{0};
+    std::atomic<bool> FStop{false}, FHold{false};
+    std::atomic<int> FClipboard{0}, FPrimary{0}, FClipboardAsked{0}, FPrimaryAsked{0};
 };
 
 // The extended regular expression that matches Text exactly.
