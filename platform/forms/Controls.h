@@ -166,6 +166,7 @@ public:
     virtual bool Paint() { return false; }   // draw the widget; false: FLTK draws
     virtual void PaintOver() {}              // after FLTK drew the widget
     virtual int PreHandle(int Event) { (void)Event; return -1; }  // -1: not handled
+    virtual bool HoldsSecret() const { return false; }  // a paste it refuses is forgotten
 
 protected:
     // Takes ownership of the widget that shows this control.

@@ -6,6 +6,7 @@
 #include "SysUtils.h"
 
 #include <FL/Fl_Input.H>
+#include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -71,7 +72,12 @@ TFlatEdit::TFlatEdit(TComponent* AOwner) : TWinControl(AOwner)
     ApplyColors();
 }
 
-TFlatEdit::~TFlatEdit() { WipeText(); }
+TFlatEdit::~TFlatEdit()
+{
+    WipeText();
+    if (FPasswordChar)
+        flbridge::ForgetPendingPaste(InputOf(this));
+}
 
 std::string TFlatEdit::Text() const
 {
@@ -106,17 +112,21 @@ void TFlatEdit::WipeText()
         SecureZero(FBuffer, FRoom + 1);
 }
 
-// Gives a password field room for Length characters and as many more, so
-// that typing never makes FLTK move its buffer (a move frees the old one
-// uncleared); the text stays as it was.
+// Gives a password field room for Length bytes and as many more, so that
+// typing never makes FLTK move its buffer (a move frees the old one
+// uncleared); the text, the cursor and the selection stay as they were. The
+// room doubles, so that a long text is rebuilt a few times, not at every key.
 void TFlatEdit::Reserve(std::size_t Length, bool Force)
 {
     if (!Force && FBuffer && Length <= FRoom / 2)
         return;
     Fl_Input* in = InputOf(this);
+    const int position = in->position(), mark = in->mark();
     const kr::TSecretString keep = SecretText();
     WipeText();
-    const std::size_t room = std::max(PasswordRoom, 2 * Length + 1);
+    std::size_t room = PasswordRoom;
+    while (room / 2 < Length)
+        room *= 2;
     const std::string zeros(room, '\0');
     {
         TQuietEdit quiet(in);
@@ -126,6 +136,7 @@ void TFlatEdit::Reserve(std::size_t Length, bool Force)
         FRoom = room;
         if (!keep.empty())
             in->replace(0, 0, keep.data(), static_cast<int>(keep.size()));
+        in->position(position, mark);
     }
     ScrubUndo(FRoom);
 }
@@ -347,51 +358,109 @@ bool TFlatEdit::Paint()
     return true;
 }
 
-// A paste into a password field, by FLTK's own handling: room first for the
-// text with all that comes (inserting past the room would move the buffer,
-// and the old one would go back to the heap uncleared); once inserted, the
-// text is zeroed where FLTK read it from another program's selection.
+// A paste into a password field, by FLTK's own handling: room first for
+// every byte that comes (FLTK's limit counts characters, and inserting past
+// the room would move the buffer, the old one going back to the heap
+// uncleared); once inserted, the text is zeroed where FLTK read it from
+// another program's selection.
 int TFlatEdit::Paste()
 {
     Fl_Input* in = InputOf(this);
-    if (Fl::e_length > 0) {
-        const std::size_t limit = FMaxLength > 0 ? static_cast<std::size_t>(FMaxLength) : SIZE_MAX;
-        Reserve(std::min(static_cast<std::size_t>(in->size()) + static_cast<std::size_t>(Fl::e_length), limit));
-    }
+    if (Fl::e_length > 0)
+        Reserve(static_cast<std::size_t>(in->size()) + static_cast<std::size_t>(Fl::e_length));
     const int handled = in->Fl_Input::handle(FL_PASTE);
-    if (Fl::e_text && Fl::e_length > 0 && flbridge::PastedFromAnotherProgram())
-        SecureZero(Fl::e_text, static_cast<std::size_t>(Fl::e_length));
+    flbridge::ForgetPastedText();
     return handled;
 }
 
-// The mouse places the cursor among the mask characters as drawn (FLTK's
-// own placing measures its bullets); a paste takes the password field's
-// own way.
+bool TFlatEdit::HoldsSecret() const { return FPasswordChar != 0; }
+
+namespace {
+// FLTK's undo and redo keys, with the usual redo keys beside them.
+bool IsUndoKey()
+{
+    constexpr int UndoKey = 0xff65, RedoKey = 0xff66;  // the keyboard's own (X keysyms, which FLTK passes on)
+    const int key = Fl::event_key();
+    if (key == UndoKey || key == RedoKey)
+        return true;
+    const bool ctrl = Fl::event_state(FL_CTRL) && !Fl::event_state(FL_ALT | FL_META);
+    return ctrl && (key == 'z' || key == 'Z' || key == 'y' || key == 'Y');
+}
+}  // namespace
+
+// A typed text makes room as a paste does (an input method may bring more
+// than one character). Undo is refused aloud: the field keeps nothing to
+// undo, and a silent key would let the user believe a paste or a deletion
+// undone.
+int TFlatEdit::KeyDown()
+{
+    if (IsUndoKey()) {
+        fl_beep(FL_BEEP_ERROR);
+        return 1;
+    }
+    if (Fl::e_length > 0)
+        Reserve(static_cast<std::size_t>(InputOf(this)->size()) + static_cast<std::size_t>(Fl::e_length));
+    return -1;
+}
+
+// Places the cursor among the mask characters as drawn, for every button,
+// by the rules of FLTK's own input: Extend keeps the mark (a drag, or a
+// click with Shift); a double or triple click selects the whole text (it
+// has no words to a reader), and one that would not enlarge the selection
+// counts as a single click.
+void TFlatEdit::PlaceCursor(bool Extend)
+{
+    Fl_Input* in = InputOf(this);
+    const int size = in->size();
+    if (size == 0)
+        return;
+    int position = MaskPosition(Fl::event_x());
+    int mark = Extend ? in->mark() : position;
+    if (Fl::event_clicks()) {
+        const int at = position;
+        if (position >= mark) {
+            position = size;
+            mark = 0;
+        } else {
+            position = 0;
+            mark = size;
+        }
+        if (!Extend && std::min(in->position(), in->mark()) == 0 && std::max(in->position(), in->mark()) == size) {
+            Fl::event_clicks(0);
+            position = mark = at;
+        }
+    }
+    in->position(position, mark);
+    in->redraw();
+}
+
+// A password field takes the mouse itself (FLTK's own placing measures its
+// bullets and its own scrolling), its keys and its pastes.
 int TFlatEdit::PreHandle(int Event)
 {
-    if (Event == FL_PASTE && FPasswordChar)
-        return Paste();
-    const bool mouse = Event == FL_PUSH || Event == FL_DRAG || Event == FL_RELEASE;
-    if (!FPasswordChar || !mouse || Fl::event_button() != FL_LEFT_MOUSE)
+    if (!FPasswordChar)
         return -1;
     Fl_Input* in = InputOf(this);
     switch (Event) {
-    case FL_PUSH: {
+    case FL_PASTE:
+        return Paste();
+    case FL_KEYBOARD:
+        return KeyDown();
+    case FL_PUSH:
         if (Fl::focus() != in)
             in->take_focus();
-        const int at = MaskPosition(Fl::event_x());
-        if (Fl::event_clicks() > 0)
-            in->position(in->size(), 0);
-        else
-            in->position(at, Fl::event_state(FL_SHIFT) ? in->mark() : at);
-        in->redraw();
+        PlaceCursor(Fl::event_state(FL_SHIFT) != 0);
         return 1;
-    }
     case FL_DRAG:
-        in->position(MaskPosition(Fl::event_x()), in->mark());
-        in->redraw();
+        PlaceCursor(true);
         return 1;
     case FL_RELEASE:
+        // The middle button pastes the primary selection where it placed
+        // the cursor (and is no click that a next one could double).
+        if (Fl::event_button() == FL_MIDDLE_MOUSE) {
+            Fl::event_is_click(0);
+            Fl::paste(*in, 0);
+        }
         return 1;
     default:
         return -1;

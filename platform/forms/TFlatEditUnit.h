@@ -7,9 +7,9 @@
 // A password field (PasswordChar set) leaves no copy of its text in the
 // toolkit: its buffer never moves while it holds a password, what its
 // edits left behind is zeroed after each change and when it goes, it
-// takes no part in undo, whose buffer all fields share, and a text pasted
-// from another program is zeroed where the toolkit read it once the field
-// has it.
+// takes no part in undo, whose buffer all fields share (the undo keys beep),
+// and a text pasted from another program is zeroed where the toolkit read
+// it once the field has it, refuses it or has gone.
 #include "Controls.h"
 #include "SecretMemory.h"
 
@@ -56,6 +56,7 @@ public:
     bool Paint() override;
     void PaintOver() override;
     int PreHandle(int Event) override;
+    bool HoldsSecret() const override;
 
 protected:
     void FontChanged() override;
@@ -66,6 +67,8 @@ private:
     void AfterEdit();
     void Replace(const char* Data, std::size_t Length);
     int Paste();
+    int KeyDown();
+    void PlaceCursor(bool Extend);
     char* FBuffer = nullptr;  // a password field's own buffer in FLTK,
     std::size_t FRoom = 0;    // which holds this many characters without moving
     void ApplyColors();

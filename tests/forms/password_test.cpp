@@ -148,24 +148,43 @@ TEST(PasswordEdit, KeepsItsTextThroughTheScrubbing)
 
 // A paste that the field's room cannot take makes room first: FLTK's insert
 // would move the buffer, and the old one would go back to the heap with the
-// password in it.
-TEST(PasswordEdit, APasteLongerThanItsRoomLeavesNoCopyBehind)
+// password in it. The room counts bytes: a character of UTF-8 takes up to
+// four, and the limit counts characters. (The C library's heap may grow the
+// last block in place; the sanitizer's always moves it, and keeps the old.)
+struct TWidePaste {
+    int MaxLength;
+    const char* Unit;  // pasted this many times
+    int Times;
+};
+
+void PrintTo(const TWidePaste& P, std::ostream* Os) { *Os << P.Times << " x \"" << P.Unit << "\""; }
+
+class PasswordEditPaste : public ::testing::TestWithParam<TWidePaste> {};
+
+TEST_P(PasswordEditPaste, LongerThanItsRoomLeavesNoCopyBehind)
 {
     TFlatEdit* edit = nullptr;
     auto form = FormWithPasswordField(edit);
+    edit->SetMaxLength(GetParam().MaxLength);
     // Behind a few characters, so that the heap's own links over the first
     // bytes of a freed block leave the password in sight.
     for (const char c : std::string(24, 'a'))
         Key(edit, static_cast<unsigned char>(c));
     for (unsigned char m : MaskedSecret)
         Key(edit, m ^ Mask);
-    std::string rest(1000, 'k');
+    std::string rest;
+    for (int i = 0; i < GetParam().Times; ++i)
+        rest += GetParam().Unit;
     FlPaste(edit, rest.data(), rest.size(), false);
-    ASSERT_EQ(edit->GetTextLen(), static_cast<int>(24 + SecretLength + rest.size()));
+    ASSERT_GE(edit->GetTextLen(), static_cast<int>(24 + SecretLength + GetParam().Times));
     edit->SetText("");
     delete edit;
     EXPECT_FALSE(SecretInMemory()) << "a copy of the password stayed behind in the process";
 }
+
+INSTANTIATE_TEST_SUITE_P(Pastes, PasswordEditPaste,
+                         ::testing::Values(TWidePaste{0, "k", 1000}, TWidePaste{255, "\xE2\x82\xAC", 240}),
+                         [](const auto& I) { return I.param.MaxLength ? "ThreeByteCharactersToTheLimit" : "NoLimit"; });
 
 // The text pasted from another program's selection is zeroed once the field
 // has it; the program's own selection, which FLTK pastes from the text it
@@ -184,4 +203,71 @@ TEST(PasswordEdit, ZeroesThePastedTextOfAnotherProgramOnly)
     EXPECT_STREQ(ours, " and copied here");
     edit->SetText("");
     delete edit;
+}
+
+// A paste that reaches a password field while its window takes no input (a
+// task running), or once the field has gone, is zeroed all the same: FLTK
+// read it into a buffer of its own, which it frees or keeps as it is.
+extern Fl_Widget* fl_selection_requestor;
+
+TEST(PasswordEdit, ForgetsAPasteItRefusesOrThatComesOnceItHasGone)
+{
+    TFlatEdit* edit = nullptr;
+    auto form = FormWithPasswordField(edit);
+    edit->SetText("kept");
+    form->SetEnabled(false);
+    char theirs[] = "pasted from elsewhere";
+    FlPaste(edit, theirs, std::strlen(theirs), true);
+    EXPECT_TRUE(edit->TextEquals("kept"));
+    EXPECT_EQ(std::string(theirs, sizeof theirs), std::string(sizeof theirs, '\0')) << "refused, not forgotten";
+    char ours[] = "copied here";
+    FlPaste(edit, ours, std::strlen(ours), false);
+    EXPECT_STREQ(ours, "copied here") << "the program's own selection is the user's clipboard";
+    form->SetEnabled(true);
+
+    // Asked for by the field (as Fl::paste does), answered after it went:
+    // FLTK then hands the answer to whatever receiver is left.
+    fl_selection_requestor = edit->Widget();
+    edit->SetText("");
+    delete edit;
+    ASSERT_NE(fl_selection_requestor, nullptr) << "the paste on its way was dropped, not forgotten";
+    char late[] = "pasted too late";
+    FlPaste(fl_selection_requestor, late, std::strlen(late), true);
+    EXPECT_EQ(std::string(late, sizeof late), std::string(sizeof late, '\0'));
+    fl_selection_requestor = nullptr;
+}
+
+// The field keeps nothing to undo: the undo and redo keys are its own, and
+// answered with the bell, so that nobody believes a paste or a deletion
+// undone. (The program's XBell, which FLTK's beep reaches, counts.)
+int gBells = 0;
+extern "C" int XBell(struct _XDisplay*, int)
+{
+    ++gBells;
+    return 0;
+}
+
+TEST(PasswordEdit, UndoKeysDoNothingAndSaySo)
+{
+    TFlatEdit* edit = nullptr;
+    auto form = FormWithPasswordField(edit);
+    const std::pair<int, int> keys[] = {
+        {'z', FL_CTRL}, {'z', FL_CTRL | FL_SHIFT}, {'y', FL_CTRL}, {0xff65, 0}, {0xff66, 0}};  // the last two: Undo, Redo
+    for (const auto& [sym, state] : keys) {
+        SCOPED_TRACE(sym);
+        edit->SetText("abcd");
+        Key(edit, 'e');
+        Fl::e_keysym = FL_BackSpace;
+        Fl::e_text = const_cast<char*>("");
+        Fl::e_length = 0;
+        ASSERT_EQ(edit->Widget()->handle(FL_KEYBOARD), 1);
+        const int bells = gBells;
+        Fl::e_keysym = sym;
+        Fl::e_state = state;
+        EXPECT_EQ(edit->Widget()->handle(FL_KEYBOARD), 1) << "the key went on to the window";
+        Fl::e_state = 0;
+        EXPECT_TRUE(edit->TextEquals("abcd")) << edit->Text();
+        EXPECT_EQ(gBells, bells + 1);
+    }
+    edit->SetText("");
 }

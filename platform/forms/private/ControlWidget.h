@@ -26,6 +26,12 @@ bool IsInputEvent(int Event);
 // program's selection into a buffer of its own (Fl::e_text), which it frees
 // later without clearing it.
 bool PastedFromAnotherProgram();
+// Zeroes that buffer (nothing for the program's own selection, which FLTK
+// pastes from the text it keeps to hand to other programs).
+void ForgetPastedText();
+// A widget that goes while its paste is on the way hands the paste to a
+// receiver that only forgets it: FLTK reads the answer all the same.
+void ForgetPendingPaste(Fl_Widget* Going);
 // Makes the current wait of a message loop return (see Forms.cpp).
 void WakeLoop();
 // A box type that only fills, leaving a 2-pixel (Inset 2) or 1-pixel margin
@@ -85,8 +91,11 @@ public:
     int handle(int Event) override
     {
         TForm* form = FControl->ParentForm();
-        if (form && !form->Enabled() && IsInputEvent(Event))
+        if (form && !form->Enabled() && IsInputEvent(Event)) {
+            if (Event == FL_PASTE && FControl->HoldsSecret())
+                ForgetPastedText();
             return 0;  // a disabled form takes no input
+        }
         const int pre = FControl->PreHandle(Event);
         if (pre >= 0)
             return pre;
