@@ -755,6 +755,7 @@ enum class TFieldEdit {
     PasteOverAll,       // other characters typed, all selected, the password pasted over them (Ctrl+V)
     TypeAtTheStart,     // the password's end typed, then Home and its first characters
     MiddleClickInside,  // a long text typed, a middle click between two of its characters pasting the rest there
+    TripleClickInside,  // a short text typed, a triple click between two of its characters, a key typed there
 };
 
 struct TEditCase {
@@ -770,6 +771,7 @@ void PrintTo(const TEditCase& C, std::ostream* Os) { *Os << C.Name; }
 class AsAUserEditingThePassword : public AsAUser, public ::testing::WithParamInterface<TEditCase> {
 protected:
     static constexpr std::size_t Typed = 150, Pasted = 125;  // MiddleClickInside: pasted after this many
+    static constexpr std::size_t Short = 20, Clicked = 8;    // TripleClickInside: clicked after this many
     const std::string Other = testutil::TypeablePassword(Typed), Inserted = "PastedFromAnotherProgram";
 
     std::string ContainerPassword() const
@@ -778,6 +780,7 @@ protected:
         case TFieldEdit::PasteOverAll: return std::string(Other.rbegin(), Other.rbegin() + 60);
         case TFieldEdit::TypeAtTheStart: return "Kx" + Other.substr(0, 128);
         case TFieldEdit::MiddleClickInside: return Other.substr(0, Pasted) + Inserted + Other.substr(Pasted);
+        case TFieldEdit::TripleClickInside: return Other.substr(0, Clicked) + "Z" + Other.substr(Clicked, Short - Clicked);
         }
         return {};
     }
@@ -812,6 +815,20 @@ protected:
             ASSERT_GT(n, after + 1) << "the field shows too few characters";
             const int x = (layout.Characters[n - after - 1] + layout.Characters[n - after] + 1) / 2;
             Paste(Inserted, "PRIMARY", [&] { App->MiddleClick(Main, x, PasswordEdit.Y); });
+            break;
+        }
+        case TFieldEdit::TripleClickInside: {
+            // The first click places the cursor, the second selects all,
+            // the third, which cannot select more, places it again.
+            TypePassword(Other.substr(0, Short));
+            TMaskLayout layout;
+            App->WaitUntil("every character shown", [&] {
+                layout = MaskLayout(App->Grab(Main));
+                return layout.Characters.size() == Short;
+            });
+            const int x = (layout.Characters[Clicked - 1] + layout.Characters[Clicked] + 1) / 2;
+            App->TripleClick(Main, x, PasswordEdit.Y);
+            App->Type(Main, "Z");
             break;
         }
         }
@@ -865,7 +882,8 @@ TEST_P(AsAUserEditingThePassword, DecryptsWithThePasswordTheEditsGive)
 INSTANTIATE_TEST_SUITE_P(Edits, AsAUserEditingThePassword,
                          ::testing::Values(TEditCase{"PastedOverAllOf100Typed", TFieldEdit::PasteOverAll, false},
                                            TEditCase{"TypedAtTheStartOf128", TFieldEdit::TypeAtTheStart, true},
-                                           TEditCase{"MiddleClickedInto150", TFieldEdit::MiddleClickInside, false}),
+                                           TEditCase{"MiddleClickedInto150", TFieldEdit::MiddleClickInside, false},
+                                           TEditCase{"TripleClickedInto20", TFieldEdit::TripleClickInside, false}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
 // A paste longer in bytes than in characters after a typed password (240

@@ -515,11 +515,14 @@ void TProgramDriver::Click(TWindowId Window, int X, int Y) { Clicks(Window, X, Y
 
 void TProgramDriver::DoubleClick(TWindowId Window, int X, int Y) { Clicks(Window, X, Y, 2); }
 
+void TProgramDriver::TripleClick(TWindowId Window, int X, int Y) { Clicks(Window, X, Y, 3); }
+
 void TProgramDriver::MiddleClick(TWindowId Window, int X, int Y) { Clicks(Window, X, Y, 1, 2); }
 
 void TProgramDriver::Clicks(TWindowId Window, int X, int Y, int Count, int Button)
 {
-    ToolOrFail(std::string(Count == 1 ? "click" : "double-click") + " of button " + std::to_string(Button) + " at " +
+    static const char* const Names[] = {"click", "double-click", "triple-click"};
+    ToolOrFail(std::string(Names[std::min(Count, 3) - 1]) + " of button " + std::to_string(Button) + " at " +
                    std::to_string(X) + "," + std::to_string(Y) + " of window " + std::to_string(Window),
                {"mousemove", "--window", std::to_string(Window), "--sync", std::to_string(X), std::to_string(Y),
                 "click", "--repeat", std::to_string(Count), "--delay", "80", std::to_string(Button)});

@@ -139,8 +139,9 @@ public:
     void Click(TWindowId Window, int X, int Y);
     // A middle click there (X11's paste of the primary selection).
     void MiddleClick(TWindowId Window, int X, int Y);
-    // Two left clicks there, close enough in time to make a double-click.
+    // Two (three) left clicks there, close enough in time to make a double-click (a triple one).
     void DoubleClick(TWindowId Window, int X, int Y);
+    void TripleClick(TWindowId Window, int X, int Y);
     // Gives the window the keyboard focus, then types Text / presses Keys
     // (xdotool key names: "Return", "Tab", "ctrl+a", "Escape").
     void Type(TWindowId Window, const std::string& Text);
