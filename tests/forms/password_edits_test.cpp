@@ -278,7 +278,10 @@ protected:
         Reference->maximum_size(255);
         win->add(Reference);
         Form->Show();
-        Settle(0.1);
+        // FLTK draws a window only once the server has exposed it, and the
+        // text scrolls as it is drawn.
+        win->wait_for_expose();
+        Settle(0.05);
         // The program's own keys and clicks: a paste of its own selection
         // is no other program's text to forget.
         event.type = KeyPress;
