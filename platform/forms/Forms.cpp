@@ -110,35 +110,6 @@ void ForgetPastedText()
 
 }  // namespace flbridge
 
-// FLTK's receiver of the selection it asked for (Fl::paste sets it, a
-// widget that goes clears it); the answer is read whether or not one is left.
-extern Fl_Widget* fl_selection_requestor;
-
-namespace flbridge {
-
-void ForgetPendingPaste(Fl_Widget* Going)
-{
-    struct TForgetting : Fl_Widget {
-        TForgetting() : Fl_Widget(0, 0, 0, 0) {}
-        void draw() override {}
-        int handle(int Event) override
-        {
-            if (Event != FL_PASTE)
-                return 0;
-            ForgetPastedText();
-            return 1;
-        }
-    };
-    static TForgetting* const receiver = [] {
-        TNoCurrentGroup none;
-        return new TForgetting;
-    }();
-    if (Going && fl_selection_requestor == Going)
-        fl_selection_requestor = receiver;
-}
-
-}  // namespace flbridge
-
 // ---- TForm --------------------------------------------------------------------
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)

@@ -72,12 +72,7 @@ TFlatEdit::TFlatEdit(TComponent* AOwner) : TWinControl(AOwner)
     ApplyColors();
 }
 
-TFlatEdit::~TFlatEdit()
-{
-    WipeText();
-    if (FPasswordChar)
-        flbridge::ForgetPendingPaste(InputOf(this));
-}
+TFlatEdit::~TFlatEdit() { WipeText(); }
 
 std::string TFlatEdit::Text() const
 {

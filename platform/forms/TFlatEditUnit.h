@@ -9,7 +9,7 @@
 // edits left behind is zeroed after each change and when it goes, it
 // takes no part in undo, whose buffer all fields share (the undo keys beep),
 // and a text pasted from another program is zeroed where the toolkit read
-// it once the field has it, refuses it or has gone.
+// it once the field has it or refuses it (its window taking no input).
 #include "Controls.h"
 #include "SecretMemory.h"
 

@@ -206,11 +206,9 @@ TEST(PasswordEdit, ZeroesThePastedTextOfAnotherProgramOnly)
 }
 
 // A paste that reaches a password field while its window takes no input (a
-// task running), or once the field has gone, is zeroed all the same: FLTK
-// read it into a buffer of its own, which it frees or keeps as it is.
-extern Fl_Widget* fl_selection_requestor;
-
-TEST(PasswordEdit, ForgetsAPasteItRefusesOrThatComesOnceItHasGone)
+// task running) is zeroed all the same: FLTK read it into a buffer of its
+// own, which it keeps as it is.
+TEST(PasswordEdit, ForgetsAPasteItRefuses)
 {
     TFlatEdit* edit = nullptr;
     auto form = FormWithPasswordField(edit);
@@ -224,17 +222,7 @@ TEST(PasswordEdit, ForgetsAPasteItRefusesOrThatComesOnceItHasGone)
     FlPaste(edit, ours, std::strlen(ours), false);
     EXPECT_STREQ(ours, "copied here") << "the program's own selection is the user's clipboard";
     form->SetEnabled(true);
-
-    // Asked for by the field (as Fl::paste does), answered after it went:
-    // FLTK then hands the answer to whatever receiver is left.
-    fl_selection_requestor = edit->Widget();
     edit->SetText("");
-    delete edit;
-    ASSERT_NE(fl_selection_requestor, nullptr) << "the paste on its way was dropped, not forgotten";
-    char late[] = "pasted too late";
-    FlPaste(fl_selection_requestor, late, std::strlen(late), true);
-    EXPECT_EQ(std::string(late, sizeof late), std::string(sizeof late, '\0'));
-    fl_selection_requestor = nullptr;
 }
 
 // The field keeps nothing to undo: the undo and redo keys are its own, and

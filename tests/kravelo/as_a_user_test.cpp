@@ -964,4 +964,33 @@ INSTANTIATE_TEST_SUITE_P(Tasks, AsAUserPastingWhileDisabled,
                                            TDisabledPaste{"ClickedWhileDisabled", false}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
+// Another program's text pasted (Ctrl+V) into the re-entry dialog's field,
+// answered once the user has cancelled the dialog: the answer goes to the
+// dialog's window, which went with it, so it never reaches the program,
+// and no copy of it is there.
+TEST_F(AsAUserScanned, APasteAnsweredOnceItsDialogHasClosedLeavesNoCopy)
+{
+    const std::string secret = "PastedFromAnotherProgram0123456789";
+    ChooseInputWatching(secret);
+    TypePassword("a password");
+    driver::TSelectionOwner owner(App->Display(), secret);
+    owner.Hold(true);
+    Click(StartButton);
+    const TWindowId dialog = App->WaitForWindow("Confirm");
+    App->Key(dialog, "ctrl+v");
+    App->WaitUntil("the CLIPBOARD selection asked for", [&] { return owner.Asked("CLIPBOARD") > 0; });
+    App->Key(dialog, "Escape");
+    App->WaitForWindowGone(dialog);
+    owner.Hold(false);
+    App->WaitUntil("the CLIPBOARD selection handed over", [&] { return owner.Served("CLIPBOARD") > 0; });
+    // The answer is queued before the click that follows it: once the
+    // window shows the other page, the program has read the answer.
+    const driver::TPixels before = App->Grab(Main);
+    Click(DecryptPage);
+    App->WaitUntil("the Decrypt page shown", [&] { return !(App->Grab(Main) == before); });
+    ExpectNoSecretFreed("the answer came", 1);
+    EXPECT_EQ(testutil::HeapCount(App->Pid(), secret), 0) << "copies of the pasted text in the heap";
+    ExitWatched();
+}
+
 }  // namespace

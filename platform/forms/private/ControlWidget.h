@@ -29,9 +29,6 @@ bool PastedFromAnotherProgram();
 // Zeroes that buffer (nothing for the program's own selection, which FLTK
 // pastes from the text it keeps to hand to other programs).
 void ForgetPastedText();
-// A widget that goes while its paste is on the way hands the paste to a
-// receiver that only forgets it: FLTK reads the answer all the same.
-void ForgetPendingPaste(Fl_Widget* Going);
 // Makes the current wait of a message loop return (see Forms.cpp).
 void WakeLoop();
 // A box type that only fills, leaving a 2-pixel (Inset 2) or 1-pixel margin
