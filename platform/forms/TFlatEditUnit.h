@@ -70,7 +70,7 @@ private:
     int KeyDown();
     void PlaceCursor(bool Extend);
     char* FBuffer = nullptr;  // a password field's own buffer in FLTK,
-    std::size_t FRoom = 0;    // which holds this many characters without moving
+    std::size_t FRoom = 0;    // which holds this many bytes without moving
     void ApplyColors();
     int MaskColumn(int Position) const;
     int MaskPosition(int X) const;

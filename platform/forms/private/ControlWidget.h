@@ -23,8 +23,8 @@ void Guarded(const std::function<void()>& F);
 void ControlCallback(Fl_Widget* W, void* Data);
 bool IsInputEvent(int Event);
 // True while an FL_PASTE carries a text that FLTK read from another
-// program's selection into a buffer of its own (Fl::e_text), which it frees
-// later without clearing it.
+// program's selection into a buffer of its own (Fl::e_text), which it keeps
+// as it is until the next paste.
 bool PastedFromAnotherProgram();
 // Zeroes that buffer (nothing for the program's own selection, which FLTK
 // pastes from the text it keeps to hand to other programs).
