@@ -353,6 +353,13 @@ bool TFlatEdit::Paint()
     return true;
 }
 
+// Room for the text with every byte the event brings (Fl::e_text).
+void TFlatEdit::ReserveForEvent()
+{
+    if (Fl::e_length > 0)
+        Reserve(static_cast<std::size_t>(InputOf(this)->size()) + static_cast<std::size_t>(Fl::e_length));
+}
+
 // A paste into a password field, by FLTK's own handling: room first for
 // every byte that comes (FLTK's limit counts characters, and inserting past
 // the room would move the buffer, the old one going back to the heap
@@ -360,10 +367,8 @@ bool TFlatEdit::Paint()
 // another program's selection.
 int TFlatEdit::Paste()
 {
-    Fl_Input* in = InputOf(this);
-    if (Fl::e_length > 0)
-        Reserve(static_cast<std::size_t>(in->size()) + static_cast<std::size_t>(Fl::e_length));
-    const int handled = in->Fl_Input::handle(FL_PASTE);
+    ReserveForEvent();
+    const int handled = InputOf(this)->Fl_Input::handle(FL_PASTE);
     flbridge::ForgetPastedText();
     return handled;
 }
@@ -393,8 +398,7 @@ int TFlatEdit::KeyDown()
         fl_beep(FL_BEEP_ERROR);
         return 1;
     }
-    if (Fl::e_length > 0)
-        Reserve(static_cast<std::size_t>(InputOf(this)->size()) + static_cast<std::size_t>(Fl::e_length));
+    ReserveForEvent();
     return -1;
 }
 

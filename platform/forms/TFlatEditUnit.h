@@ -64,6 +64,7 @@ protected:
 private:
     void WipeText();
     void Reserve(std::size_t Length, bool Force = false);
+    void ReserveForEvent();
     void AfterEdit();
     void Replace(const char* Data, std::size_t Length);
     int Paste();
