@@ -109,13 +109,18 @@ void FlKey(TForm* Form, int Key, const char* Text)
 
 void FlPaste(TControl* Control, char* Text, std::size_t Length, bool FromAnotherProgram)
 {
+    FlPaste(Control->Widget(), Text, Length, FromAnotherProgram);
+}
+
+void FlPaste(Fl_Widget* Receiver, char* Text, std::size_t Length, bool FromAnotherProgram)
+{
     XEvent event{};
     event.type = FromAnotherProgram ? SelectionNotify : KeyPress;  // the key that pasted the program's own
     const XEvent* saved = fl_xevent;
     fl_xevent = &event;
     Fl::e_text = Text;
     Fl::e_length = static_cast<int>(Length);
-    Control->Widget()->handle(FL_PASTE);
+    Receiver->handle(FL_PASTE);
     Fl::e_text = nullptr;
     Fl::e_length = 0;
     fl_xevent = saved;

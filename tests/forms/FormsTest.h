@@ -39,6 +39,7 @@ void FlKey(TForm* Form, int Key, const char* Text = "");
 // from another program's selection (FromAnotherProgram, while FLTK handles
 // the SelectionNotify that brought it) or from the program's own.
 void FlPaste(TControl* Control, char* Text, std::size_t Length, bool FromAnotherProgram);
+void FlPaste(Fl_Widget* Receiver, char* Text, std::size_t Length, bool FromAnotherProgram);
 // A click through the X server's queue, as the desktop delivers one.
 void XClick(TForm* Form, int X, int Y);
 

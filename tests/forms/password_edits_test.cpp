@@ -101,7 +101,7 @@ void PrintTo(const TEditCase& C, std::ostream* Os) { *Os << C.Name; }
 // and pastes to the widget, clicks at window coordinates.
 class TEditor {
 public:
-    TEditor(Fl_Input* In, TFlatEdit* Edit) : FIn(In), FEdit(Edit) {}
+    explicit TEditor(Fl_Input* In) : FIn(In) {}
 
     void Run(const std::string& Script)
     {
@@ -131,7 +131,7 @@ private:
             Keys(arg);
         } else if (kind == "p") {
             std::string text = Expand(arg);
-            Paste(text);
+            FlPaste(FIn, text.data(), text.size(), false);
         } else if (kind == "m") {
             const std::size_t at = arg.find(':');
             const std::string text = Expand(arg.substr(at + 1));
@@ -196,15 +196,6 @@ private:
         Fl::e_state = 0;
     }
 
-    void Paste(std::string& Text)
-    {
-        Fl::e_text = Text.data();
-        Fl::e_length = static_cast<int>(Text.size());
-        Handle(FL_PASTE);
-        Fl::e_text = const_cast<char*>("");
-        Fl::e_length = 0;
-    }
-
     void Mouse(int Event, int X, int Button, int Clicks, bool Shift)
     {
         Fl::e_x = X;
@@ -253,7 +244,6 @@ private:
     }
 
     Fl_Input* FIn;
-    TFlatEdit* FEdit;
 };
 
 class PasswordEdits : public ::testing::TestWithParam<TEditCase> {
@@ -297,7 +287,7 @@ protected:
     void RunOn(Fl_Input* In, const TEditCase& C)
     {
         Fl::focus(In);
-        TEditor(In, In == Field ? Edit : nullptr).Run(C.Script);
+        TEditor(In).Run(C.Script);
     }
     std::unique_ptr<TForm> Form;
     TFlatEdit* Edit = nullptr;

@@ -168,12 +168,24 @@ protected:
         App->WaitForWindowGone(dialog);
     }
     // The task has written the file and let it go.
+    bool Written(const std::string& Path, std::uintmax_t AtLeast)
+    {
+        std::error_code ec;
+        return fs::exists(Path) && fs::file_size(Path, ec) >= AtLeast && !OpenBy(App->Pid(), Path);
+    }
     void WaitForFile(const std::string& Step, const std::string& Path, std::uintmax_t AtLeast, double Seconds = 60)
     {
-        App->WaitUntil(Step, [&] {
-            std::error_code ec;
-            return fs::exists(Path) && fs::file_size(Path, ec) >= AtLeast && !OpenBy(App->Pid(), Path);
-        }, Seconds);
+        App->WaitUntil(Step, [&] { return Written(Path, AtLeast); }, Seconds);
+    }
+    // The other program has been asked for the text of Selection / has
+    // handed it over.
+    void WaitAsked(const driver::TSelectionOwner& Owner, const std::string& Selection)
+    {
+        App->WaitUntil("the " + Selection + " selection asked for", [&] { return Owner.Asked(Selection) > 0; });
+    }
+    void WaitHandedOver(const driver::TSelectionOwner& Owner, const std::string& Selection)
+    {
+        App->WaitUntil("the " + Selection + " selection handed over", [&] { return Owner.Served(Selection) > 0; });
     }
     // The Encrypt page filled in with the input and these options, and
     // started; the task may still run.
@@ -443,8 +455,7 @@ protected:
         } else {
             App->MiddleClick(Main, PasswordEdit.X, PasswordEdit.Y);
         }
-        App->WaitUntil("the " + selection + " selection handed over",
-                       [&] { return Owner->Served(selection) > 0; });
+        WaitHandedOver(*Owner, selection);
         App->WaitUntil("the pasted password shown", [&] {
             return App->Grab(Main).Part(PasswordText.X, PasswordText.Y, FewCharacters, PasswordTextHeight)
                        .Ink()
@@ -724,6 +735,8 @@ TEST_F(AsAUser, ThePasswordShowsAStarForEveryCharacter)
 struct TMaskLayout {
     std::vector<int> Characters;  // the middle of each character drawn, left to right
     std::vector<int> Cursor;      // the cursor's columns; none when it is not drawn
+    // The column between the After-th character drawn and the next.
+    int Between(std::size_t After) const { return (Characters[After - 1] + Characters[After] + 1) / 2; }
 };
 
 TMaskLayout MaskLayout(const driver::TPixels& Window)
@@ -813,7 +826,7 @@ protected:
             // The place between the Pasted-th character and the next, counted from the last.
             const std::size_t after = Typed - Pasted, n = layout.Characters.size();
             ASSERT_GT(n, after + 1) << "the field shows too few characters";
-            const int x = (layout.Characters[n - after - 1] + layout.Characters[n - after] + 1) / 2;
+            const int x = layout.Between(n - after);
             Paste(Inserted, "PRIMARY", [&] { App->MiddleClick(Main, x, PasswordEdit.Y); });
             break;
         }
@@ -826,7 +839,7 @@ protected:
                 layout = MaskLayout(App->Grab(Main));
                 return layout.Characters.size() == Short;
             });
-            const int x = (layout.Characters[Clicked - 1] + layout.Characters[Clicked] + 1) / 2;
+            const int x = layout.Between(Clicked);
             App->TripleClick(Main, x, PasswordEdit.Y);
             App->Type(Main, "Z");
             break;
@@ -838,7 +851,7 @@ protected:
     {
         Owner = std::make_unique<driver::TSelectionOwner>(App->Display(), Text);
         Action();
-        App->WaitUntil("the " + Selection + " selection handed over", [&] { return Owner->Served(Selection) > 0; });
+        WaitHandedOver(*Owner, Selection);
     }
     // The restored file written, and no box up instead.
     void ExpectRestored()
@@ -848,9 +861,7 @@ protected:
             for (const char* title : {"Information", "Error"})
                 if ((box = App->FindWindow(title)) != 0)
                     return true;
-            std::error_code ec;
-            return fs::exists(Restored()) && fs::file_size(Restored(), ec) >= Original.size() &&
-                   !OpenBy(App->Pid(), Restored());
+            return Written(Restored(), Original.size());
         }, 60);
         if (box) {
             ADD_FAILURE() << "the decryption ended in a box titled \"" << App->WindowTitle(box)
@@ -900,7 +911,7 @@ TEST_F(AsAUserScanned, APasteOfManyBytesLeavesNoCopyOfTheTypedPassword)
         euros += "\xE2\x82\xAC";
     const driver::TSelectionOwner owner(App->Display(), euros);
     App->Key(Main, "ctrl+v");
-    App->WaitUntil("the CLIPBOARD selection handed over", [&] { return owner.Served("CLIPBOARD") > 0; });
+    WaitHandedOver(owner, "CLIPBOARD");
     App->WaitUntil("the field filled up by the paste", [&] {
         return App->Grab(Main).Part(PasswordText.X, PasswordText.Y, PasswordTextWidth, PasswordTextHeight).Ink().Width >
                PasswordTextWidth * 3 / 4;
@@ -937,13 +948,13 @@ TEST_P(AsAUserPastingWhileDisabled, LeavesNoCopyOfThePastedText)
     if (GetParam().ClickedBefore) {
         owner.Hold(true);
         App->MiddleClick(Main, PasswordEdit.X + 20, PasswordEdit.Y);
-        App->WaitUntil("the PRIMARY selection asked for", [&] { return owner.Asked("PRIMARY") > 0; });
+        WaitAsked(owner, "PRIMARY");
     }
     StartAndRetype("a password");
     App->WaitForWindow("Please wait...");
     if (GetParam().ClickedBefore) {
         owner.Hold(false);
-        App->WaitUntil("the PRIMARY selection handed over", [&] { return owner.Served("PRIMARY") > 0; });
+        WaitHandedOver(owner, "PRIMARY");
     } else {
         App->MiddleClick(Main, PasswordEdit.X + 40, PasswordEdit.Y);
     }
@@ -978,11 +989,11 @@ TEST_F(AsAUserScanned, APasteAnsweredOnceItsDialogHasClosedLeavesNoCopy)
     Click(StartButton);
     const TWindowId dialog = App->WaitForWindow("Confirm");
     App->Key(dialog, "ctrl+v");
-    App->WaitUntil("the CLIPBOARD selection asked for", [&] { return owner.Asked("CLIPBOARD") > 0; });
+    WaitAsked(owner, "CLIPBOARD");
     App->Key(dialog, "Escape");
     App->WaitForWindowGone(dialog);
     owner.Hold(false);
-    App->WaitUntil("the CLIPBOARD selection handed over", [&] { return owner.Served("CLIPBOARD") > 0; });
+    WaitHandedOver(owner, "CLIPBOARD");
     // The answer is queued before the click that follows it: once the
     // window shows the other page, the program has read the answer.
     const driver::TPixels before = App->Grab(Main);
