@@ -1,6 +1,7 @@
 #include "Graphics.h"
 
 #include "FlBridge.h"
+#include "IncrementalPaste.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_PNG_Image.H>
@@ -261,6 +262,7 @@ std::string TooltipText(const std::string& Text)
 bool DisplayOpen()
 {
     static int state = -1;  // -1 unknown, 0 none, 1 open
+    ReceiveIncrementalTransfers();
     if (fl_display)
         return true;
     if (state < 0) {

@@ -23,6 +23,9 @@ Fl_Input* InputOf(const TControl* C) { return flbridge::WidgetAs<Fl_Input>(C); }
 // takes (255) without moving.
 constexpr std::size_t PasswordRoom = 256;
 
+// FLTK's own limit of an input, in characters.
+constexpr int FltkMaximum = 32767;
+
 // FLTK copies what an edit deletes into one undo buffer that every input
 // shares, and frees it without clearing. After each change of a password
 // field, an input that never shows deletes a run of zeros at least as long
@@ -107,21 +110,39 @@ void TFlatEdit::WipeText()
         SecureZero(FBuffer, FRoom + 1);
 }
 
+// The most bytes a password field's text can take from the keyboard or a
+// paste: its limit in characters, at the 4 bytes of UTF-8's longest
+// character (RFC 3629).
+std::size_t TFlatEdit::Capacity() const
+{
+    return static_cast<std::size_t>(InputOf(this)->maximum_size()) * 4;
+}
+
+// The room for a text of Length bytes: as many more again, doubling from
+// the first room, but never past what the field can hold (unless a text
+// set from code is longer itself).
+std::size_t TFlatEdit::RoomFor(std::size_t Length) const
+{
+    std::size_t room = PasswordRoom;
+    while (room / 2 < Length)
+        room *= 2;
+    return std::min(room, std::max(Capacity(), Length));
+}
+
 // Gives a password field room for Length bytes and as many more, so that
 // typing never makes FLTK move its buffer (a move frees the old one
 // uncleared); the text, the cursor and the selection stay as they were. The
-// room doubles, so that a long text is rebuilt a few times, not at every key.
+// room doubles, so that a long text is rebuilt a few times, not at every key,
+// and stops at what the field can hold, since every change clears it all.
 void TFlatEdit::Reserve(std::size_t Length, bool Force)
 {
-    if (!Force && FBuffer && Length <= FRoom / 2)
+    const std::size_t room = RoomFor(Length);
+    if (!Force && FBuffer && room <= FRoom)
         return;
     Fl_Input* in = InputOf(this);
     const int position = in->position(), mark = in->mark();
     const kr::TSecretString keep = SecretText();
     WipeText();
-    std::size_t room = PasswordRoom;
-    while (room / 2 < Length)
-        room *= 2;
     const std::string zeros(room, '\0');
     {
         TQuietEdit quiet(in);
@@ -174,6 +195,7 @@ void TFlatEdit::AfterEdit()
 
 void TFlatEdit::WidgetChanged()
 {
+    ++FChanges;
     AfterEdit();
     Change();
 }
@@ -220,7 +242,7 @@ void TFlatEdit::SetReadOnly(bool Value)
 void TFlatEdit::SetMaxLength(int Value)
 {
     FMaxLength = Value < 0 ? 0 : Value;
-    InputOf(this)->maximum_size(FMaxLength > 0 ? FMaxLength : 0x7FFFFFFF);
+    InputOf(this)->maximum_size(FMaxLength > 0 ? FMaxLength : FltkMaximum);
 }
 
 void TFlatEdit::SelectAll()
@@ -353,23 +375,56 @@ bool TFlatEdit::Paint()
     return true;
 }
 
-// Room for the text with every byte the event brings (Fl::e_text).
-void TFlatEdit::ReserveForEvent()
+// Room for the text with the bytes a key brings (Fl::e_text; an input
+// method may bring more than one character). FLTK makes room for the text
+// it has and the text that comes before it deletes a selection.
+void TFlatEdit::ReserveForKey()
 {
     if (Fl::e_length > 0)
         Reserve(static_cast<std::size_t>(InputOf(this)->size()) + static_cast<std::size_t>(Fl::e_length));
 }
 
-// A paste into a password field, by FLTK's own handling: room first for
-// every byte that comes (FLTK's limit counts characters, and inserting past
+// A paste into a password field, by FLTK's own handling, within what the
+// field can hold: the text that comes is cut first to the bytes that fit
+// (FLTK's own limit counts characters, and lets in bytes that make none),
+// and when FLTK's room for the old text and the new one would pass that,
+// the selection it replaces goes first. Then room for it all (inserting past
 // the room would move the buffer, the old one going back to the heap
-// uncleared); once inserted, the text is zeroed where FLTK read it from
-// another program's selection.
+// uncleared). Once inserted, the whole text that came is zeroed where FLTK
+// read it from another program's selection.
 int TFlatEdit::Paste()
 {
-    ReserveForEvent();
-    const int handled = InputOf(this)->Fl_Input::handle(FL_PASTE);
+    Fl_Input* in = InputOf(this);
+    const int brought = Fl::e_length;
+    bool cleared = false;
+    if (brought > 0) {
+        auto size = static_cast<std::size_t>(in->size());
+        const int from = std::min(in->position(), in->mark()), to = std::max(in->position(), in->mark());
+        const std::size_t kept = size - static_cast<std::size_t>(to - from);
+        const std::size_t capacity = std::max(Capacity(), size);
+        auto fits = static_cast<std::size_t>(brought);
+        if (kept + fits > capacity) {
+            fits = capacity - kept;
+            // Not into a character (UTF-8 continuation bytes are 10xxxxxx).
+            while (fits > 0 && (static_cast<unsigned char>(Fl::e_text[fits]) & 0xC0) == 0x80)
+                --fits;
+            Fl::e_length = static_cast<int>(fits);
+        }
+        if (size + fits > capacity && from < to) {
+            TQuietEdit quiet(in);
+            in->replace(from, to, nullptr, 0);
+            size = kept;
+            cleared = true;
+        }
+        Reserve(size + fits);
+    }
+    const unsigned changes = FChanges;
+    const int handled = in->Fl_Input::handle(FL_PASTE);
+    Fl::e_length = brought;
     flbridge::ForgetPastedText();
+    // The selection went, whether or not FLTK then inserted anything.
+    if (cleared && changes == FChanges)
+        WidgetChanged();
     return handled;
 }
 
@@ -398,7 +453,7 @@ int TFlatEdit::KeyDown()
         fl_beep(FL_BEEP_ERROR);
         return 1;
     }
-    ReserveForEvent();
+    ReserveForKey();
     return -1;
 }
 

@@ -32,7 +32,8 @@ public:
     void SetPasswordChar(char Value);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
-    // At most this many characters can be typed (0: no limit).
+    // At most this many characters can be typed or pasted (0: FLTK's own
+    // limit, 32767, as for a field whose limit was never set).
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int Value);
     void SelectAll();
@@ -64,7 +65,9 @@ protected:
 private:
     void WipeText();
     void Reserve(std::size_t Length, bool Force = false);
-    void ReserveForEvent();
+    void ReserveForKey();
+    std::size_t Capacity() const;
+    std::size_t RoomFor(std::size_t Length) const;
     void AfterEdit();
     void Replace(const char* Data, std::size_t Length);
     int Paste();
@@ -72,6 +75,7 @@ private:
     void PlaceCursor(bool Extend);
     char* FBuffer = nullptr;  // a password field's own buffer in FLTK,
     std::size_t FRoom = 0;    // which holds this many bytes without moving
+    unsigned FChanges = 0;    // changes the widget reported
     void ApplyColors();
     int MaskColumn(int Position) const;
     int MaskPosition(int X) const;

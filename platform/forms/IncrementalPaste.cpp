@@ -1,0 +1,186 @@
+#include "IncrementalPaste.h"
+
+#include "SecretMemory.h"
+#include "Waits.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+namespace {
+
+// The text that came, as Xlib hands property data to a caller: format 8
+// in bytes, 16 in shorts, 32 in longs. It may be a password: the vector's
+// allocator wipes every block it leaves behind as it grows.
+struct TGathered {
+    Atom Type = None;
+    int Format = 0;
+    kr::TSecretBytes Data;
+};
+
+std::size_t ItemSize(int Format)
+{
+    return Format == 32 ? sizeof(long) : Format == 16 ? sizeof(short) : 1;
+}
+
+struct TPropertyKey {
+    Window Owner;
+    Atom Property;
+};
+
+Bool IsNewPiece(Display*, XEvent* E, XPointer Arg)
+{
+    const auto* key = reinterpret_cast<const TPropertyKey*>(Arg);
+    return E->type == PropertyNotify && E->xproperty.window == key->Owner && E->xproperty.atom == key->Property &&
+           E->xproperty.state == PropertyNewValue;
+}
+
+// Reads the whole property and deletes it (XGetWindowProperty deletes only
+// once nothing is left after what it returned).
+struct TProperty {
+    Atom Type = None;
+    int Format = 0;
+    unsigned long Items = 0, After = 0;
+    unsigned char* Data = nullptr;
+    bool Read = false;
+    TProperty(Display* D, Window W, Atom P, long Longs, Bool Delete)
+    {
+        Read = XGetWindowProperty(D, W, P, 0, Longs, Delete, AnyPropertyType, &Type, &Format, &Items, &After,
+                                  &Data) == Success;
+    }
+    ~TProperty()
+    {
+        if (Data)
+            XFree(Data);  // the layer's XFree zeroes the block
+    }
+    TProperty(const TProperty&) = delete;
+    TProperty& operator=(const TProperty&) = delete;
+};
+
+constexpr long WholeProperty = 0x1FFFFFFF;  // in 32-bit units: more than any server holds
+
+// More text than any field takes (FLTK's limit of 32767 characters, at up to
+// 6 bytes each as FLTK counts them): the rest of a longer one is read, for
+// the owner's sake, and dropped, so that neither memory nor the hand-over
+// grows with whatever an owner sends.
+constexpr std::size_t MostKept = std::size_t{1} << 20;
+
+// The requestor side of an incremental transfer, from the deleted INCR
+// property to the piece of length zero. An owner that goes quiet for
+// IncrementalSilenceMs ends it, with false; so does a piece of another kind.
+// The other events stay queued for FLTK, in their order.
+bool Receive(Window W, Atom P, std::size_t Announced, TGathered& Out)
+{
+    Display* d = fl_display;
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, W, &a) && !(a.your_event_mask & PropertyChangeMask))
+        XSelectInput(d, W, a.your_event_mask | PropertyChangeMask);
+    // A claimed size is only a hint: a false one must not take the memory.
+    Out.Data.reserve(std::min(Announced, MostKept));
+    TPropertyKey key{W, P};
+    XDeleteProperty(d, W, P);  // the owner's cue to write the first piece
+    XFlush(d);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point quiet = Clock::now() + std::chrono::milliseconds(flbridge::IncrementalSilenceMs);
+    for (;;) {
+        XEvent e;
+        if (!XCheckIfEvent(d, &e, IsNewPiece, reinterpret_cast<XPointer>(&key))) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quiet - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            WaitForInput(ConnectionNumber(d), static_cast<int>(left));
+            continue;
+        }
+        const TProperty piece(d, W, P, WholeProperty, True);  // deleting it asks for the next
+        XFlush(d);
+        if (!piece.Read)
+            return false;
+        if (piece.Items == 0)
+            return true;
+        if (Out.Format == 0) {
+            Out.Type = piece.Type;
+            Out.Format = piece.Format;
+        } else if (piece.Type != Out.Type || piece.Format != Out.Format) {
+            return false;
+        }
+        std::size_t take = piece.Items * ItemSize(piece.Format);
+        if (Out.Format == 8)
+            take = std::min(take, MostKept - std::min(MostKept, Out.Data.size()));
+        Out.Data.insert(Out.Data.end(), piece.Data, piece.Data + take);
+        quiet = Clock::now() + std::chrono::milliseconds(flbridge::IncrementalSilenceMs);
+    }
+}
+
+// Puts the whole text back as the owner's answer in one piece, in requests
+// the server takes; false when the server did not keep all of it.
+bool WriteBack(Window W, Atom P, const TGathered& G)
+{
+    Display* d = fl_display;
+    const std::size_t item = ItemSize(G.Format);
+    const std::size_t items = G.Data.size() / item;
+    // Request lengths count 32-bit units; a request's header takes 24 bytes.
+    // As few requests as the server takes (BIG-REQUESTS), since it copies
+    // the whole property again at every append.
+    const long extended = XExtendedMaxRequestSize(d);
+    const long maxUnits = extended > 0 ? extended : XMaxRequestSize(d);
+    const std::size_t perRequest = std::max<std::size_t>(1, static_cast<std::size_t>(maxUnits - 16) * 4 /
+                                                                 static_cast<std::size_t>(G.Format / 8));
+    std::size_t done = 0;
+    do {
+        const std::size_t n = std::min(perRequest, items - done);
+        XChangeProperty(d, W, P, G.Type, G.Format, done == 0 ? PropModeReplace : PropModeAppend,
+                        G.Data.data() + done * item, static_cast<int>(n));
+        done += n;
+    } while (done < items);
+    const TProperty kept(d, W, P, 0, False);
+    return kept.Read && kept.Type == G.Type && kept.After == items * static_cast<std::size_t>(G.Format / 8);
+}
+
+// Ahead of FLTK's handling of each event: a selection's answer that starts
+// an incremental transfer is received here, and FLTK gets the event with
+// the whole text in its property; a transfer that fails is the event's end.
+int BeforeFltk(void* Event, void*)
+{
+    const XEvent& e = *static_cast<const XEvent*>(Event);
+    if (e.type != SelectionNotify || e.xselection.property == None || !fl_display)
+        return 0;
+    static const Atom incr = XInternAtom(fl_display, "INCR", False);
+    const Window w = e.xselection.requestor;
+    const Atom p = e.xselection.property;
+    std::size_t announced = 0;
+    {
+        const TProperty head(fl_display, w, p, 1, False);
+        if (!head.Read || head.Type != incr)
+            return 0;
+        // The size is optional (ICCCM 2.7.2: a lower bound on the length).
+        if (head.Format == 32 && head.Items >= 1)
+            announced = static_cast<std::size_t>(*reinterpret_cast<const unsigned long*>(head.Data));
+    }
+    TGathered g;
+    if (!Receive(w, p, announced, g) || g.Format == 0 || !WriteBack(w, p, g)) {
+        XDeleteProperty(fl_display, w, p);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace flbridge {
+
+void ReceiveIncrementalTransfers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    Fl::add_system_handler(BeforeFltk, nullptr);
+    installed = true;
+}
+
+}  // namespace flbridge
