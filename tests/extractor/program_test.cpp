@@ -34,6 +34,12 @@ namespace {
 
 constexpr const char* Title = "Kravelo Extractor";
 
+// Places in the window's client area.
+struct TPoint {
+    int X, Y;
+};
+constexpr TPoint PasswordField{96 + 120, 48 + 9}, DecryptButton{344 + 40, 48 + 9};
+
 // Runs a tool directly (no shell) to its end and returns what it printed.
 std::string Output(const std::vector<std::string>& Argv)
 {
@@ -118,9 +124,9 @@ protected:
 
     void TypePassword(TWindowId Window, const std::string& Password)
     {
-        App.Click(Window, 96 + 120, 48 + 9);  // the password field
+        App.Click(Window, PasswordField.X, PasswordField.Y);
         App.Type(Window, Password);
-        App.Click(Window, 344 + 40, 48 + 9);  // Decrypt
+        App.Click(Window, DecryptButton.X, DecryptButton.Y);
     }
 
     TempDir Folder;
@@ -160,8 +166,36 @@ TEST_F(RealProgram, OpensWithThePasswordFieldTakingTheKeys)
         return !shot.empty() && std::filesystem::file_size(shot) > 1000;
     });
     App.Type(win, "secret");
-    App.Click(win, 344 + 40, 48 + 9);  // Decrypt
+    App.Click(win, DecryptButton.X, DecryptButton.Y);
     ExpectRestored(Folder / "report.txt", input, 30);
+    App.Kill();
+}
+
+// A text of several MiB copied in another program, which hands it over in
+// pieces as xclip does (ICCCM 2.7.2: INCR without a size), pasted with
+// Ctrl+V: the password field, which has no limit set, holds the toolkit's
+// most, its first 32767 characters, the password the program was made
+// with, and the program restores its file. The text's letters vary and its
+// pieces are small, so that one lost or out of order within the password
+// shows.
+TEST_F(RealProgram, ALargePastedTextGivesThePasswordItsFirstCharacters)
+{
+    constexpr std::size_t FieldMost = 32767;
+    const std::string text = testutil::TypeablePassword(std::size_t{4} << 20);
+    const kit::Bytes input = kit::Pattern(100000);
+    kit::TWriteOptions o;
+    o.Password = text.substr(0, FieldMost);
+    const TWindowId win = Start(MakeProgram(input, false, o));
+    driver::TSelectionOptions pieces;
+    pieces.Transfer = driver::TTransfer::IncrementalUnsized;
+    pieces.Piece = 4096;
+    const driver::TSelectionOwner owner(App.Display(), text, pieces);
+    App.Click(win, PasswordField.X, PasswordField.Y);
+    App.Key(win, "ctrl+v");
+    App.WaitUntil("the text handed over", [&] { return owner.Served("CLIPBOARD") > 0; });
+    App.Click(win, DecryptButton.X, DecryptButton.Y);
+    ExpectRestored(Folder / "report.txt", input);
+    EXPECT_EQ(App.FindWindow("Information"), 0u);
     App.Kill();
 }
 

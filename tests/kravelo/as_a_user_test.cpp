@@ -4,6 +4,7 @@
 // dialog, the real boxes and a real tool of its Plugins folder. The files on
 // disk tell what it did.
 #include "Container.h"
+#include "ContainerKit.h"
 #include "DesktopScratch.h"
 #include "FreeScan.h"
 #include "LiveHeap.h"
@@ -78,6 +79,8 @@ bool OpenBy(pid_t Pid, const std::string& Path)
     return false;
 }
 
+// How another program's text reaches the password field.
+enum class TPaste { None, Clipboard, Primary };  // Ctrl+V; a middle click
 
 class AsAUser : public ::testing::Test {
 protected:
@@ -187,6 +190,24 @@ protected:
     {
         App->WaitUntil("the " + Selection + " selection handed over", [&] { return Owner.Served(Selection) > 0; });
     }
+    // Owner's text pasted into the empty password field as How says: the
+    // owner has handed it over, and the field shows it.
+    void PasteIntoPassword(const driver::TSelectionOwner& Owner, TPaste How)
+    {
+        App->Key(Main, "shift");
+        if (How == TPaste::Clipboard) {
+            Click(PasswordEdit);
+            App->Key(Main, "ctrl+v");
+        } else {
+            App->MiddleClick(Main, PasswordEdit.X, PasswordEdit.Y);
+        }
+        WaitHandedOver(Owner, How == TPaste::Clipboard ? "CLIPBOARD" : "PRIMARY");
+        App->WaitUntil("the pasted password shown", [&] {
+            return App->Grab(Main).Part(PasswordText.X, PasswordText.Y, FewCharacters, PasswordTextHeight)
+                       .Ink()
+                       .Width > 0;
+        });
+    }
     // The Encrypt page filled in with the input and these options, and
     // started; the task may still run.
     void StartEncrypting(const std::string& Password, bool Compress, bool Crc = false, bool Wipe = false)
@@ -220,6 +241,25 @@ protected:
         TypePassword(Password);
         Click(StartButton);
     }
+    // The restored file written, and no box up instead.
+    void ExpectRestored()
+    {
+        TWindowId box = 0;
+        App->WaitUntil("the restored file written, or a box up", [&] {
+            for (const char* title : {"Information", "Error"})
+                if ((box = App->FindWindow(title)) != 0)
+                    return true;
+            return Written(Restored(), Original.size());
+        }, 60);
+        if (box) {
+            ADD_FAILURE() << "the decryption ended in a box titled \"" << App->WindowTitle(box)
+                          << "\" (\"Invalid password !\" is an Information box)";
+            App->Key(box, "Return");
+            App->WaitForWindowGone(box);
+        } else {
+            EXPECT_TRUE(ReadAll(Restored()) == Original) << "the restored file differs from the original";
+        }
+    }
     // Exit is taken only once the window is idle again with no box up; the
     // program then ends by itself.
     void ExitWhenIdle()
@@ -243,6 +283,18 @@ protected:
             return false;
         }, 30);
         EXPECT_EQ(App->WaitForExit(), 0);
+    }
+    // The container of the input under Password, written by the container
+    // library as the program writes it (with its password check).
+    void WriteContainer(const std::string& Password) const
+    {
+        kit::TWriteOptions o;
+        o.Password = Password;
+        o.InputPath = Input;
+        o.PasswordCheck = true;
+        const kit::Bytes file = kit::Write(o, kit::Bytes(Original.begin(), Original.end()));
+        std::ofstream(Container(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
     std::string Container() const { return Files / "in/notes.kre"; }
     std::string Restored() const { return Files / "restore/notes.txt"; }
@@ -349,8 +401,6 @@ TEST_F(AsAUser, ALinkLeadingNowhereAtTheRestoredNameIsAskedAboutAndReplaced)
 // library, which reads the owner's answer into a reply of its own and frees
 // it inside itself before the toolkit sees the text: the program cannot
 // reach that block, and the encryption may leave that one behind.
-enum class TPaste { None, Clipboard, Primary };  // Ctrl+V; a middle click
-
 struct TFreedCase {
     bool Compress;
     std::size_t PasswordLength;
@@ -445,22 +495,8 @@ protected:
     {
         if (GetParam().Paste == TPaste::None)
             return AsAUser::EnterPassword(Password);
-        const bool clipboard = GetParam().Paste == TPaste::Clipboard;
-        const std::string selection = clipboard ? "CLIPBOARD" : "PRIMARY";
         Owner = std::make_unique<driver::TSelectionOwner>(App->Display(), Password);
-        App->Key(Main, "shift");
-        if (clipboard) {
-            Click(PasswordEdit);
-            App->Key(Main, "ctrl+v");
-        } else {
-            App->MiddleClick(Main, PasswordEdit.X, PasswordEdit.Y);
-        }
-        WaitHandedOver(*Owner, selection);
-        App->WaitUntil("the pasted password shown", [&] {
-            return App->Grab(Main).Part(PasswordText.X, PasswordText.Y, FewCharacters, PasswordTextHeight)
-                       .Ink()
-                       .Width > 0;
-        });
+        PasteIntoPassword(*Owner, GetParam().Paste);
     }
     std::string Password;
     std::unique_ptr<driver::TSelectionOwner> Owner;  // the other program, when the password is pasted
@@ -853,25 +889,6 @@ protected:
         Action();
         WaitHandedOver(*Owner, Selection);
     }
-    // The restored file written, and no box up instead.
-    void ExpectRestored()
-    {
-        TWindowId box = 0;
-        App->WaitUntil("the restored file written, or a box up", [&] {
-            for (const char* title : {"Information", "Error"})
-                if ((box = App->FindWindow(title)) != 0)
-                    return true;
-            return Written(Restored(), Original.size());
-        }, 60);
-        if (box) {
-            ADD_FAILURE() << "the decryption ended in a box titled \"" << App->WindowTitle(box)
-                          << "\" (\"Invalid password !\" is an Information box)";
-            App->Key(box, "Return");
-            App->WaitForWindowGone(box);
-        } else {
-            EXPECT_TRUE(ReadAll(Restored()) == Original) << "the restored file differs from the original";
-        }
-    }
     std::unique_ptr<driver::TSelectionOwner> Owner;
 };
 
@@ -896,6 +913,72 @@ INSTANTIATE_TEST_SUITE_P(Edits, AsAUserEditingThePassword,
                                            TEditCase{"MiddleClickedInto150", TFieldEdit::MiddleClickInside, false},
                                            TEditCase{"TripleClickedInto20", TFieldEdit::TripleClickInside, false}),
                          [](const auto& I) { return std::string(I.param.Name); });
+
+// A text of several MiB copied in another program, which hands so large a
+// text over in pieces as xclip and xsel do (ICCCM 2.7.2: INCR, with its size
+// or, as xclip has it, without), pasted into the Decrypt page's empty
+// password field: the field holds its first 255 characters (its limit), the
+// password of the container, and the program lives on to restore the file.
+// The text's letters vary, so that a piece lost or out of order shows.
+constexpr std::size_t LargePaste = std::size_t{4} << 20, PasswordLimit = 255;
+
+struct TLargePaste {
+    const char* Name;
+    driver::TTransfer Transfer;
+    TPaste Paste;
+};
+
+void PrintTo(const TLargePaste& C, std::ostream* Os) { *Os << C.Name; }
+
+class AsAUserPastingALargeText : public AsAUser, public ::testing::WithParamInterface<TLargePaste> {};
+
+TEST_P(AsAUserPastingALargeText, DecryptsWithItsFirstCharacters)
+{
+    const std::string text = testutil::TypeablePassword(LargePaste);
+    WriteContainer(text.substr(0, PasswordLimit));
+    ChooseToDecrypt();
+    const driver::TSelectionOwner owner(App->Display(), text, {GetParam().Transfer});
+    PasteIntoPassword(owner, GetParam().Paste);
+    Click(StartButton);
+    ExpectRestored();
+    ExitWhenIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, AsAUserPastingALargeText,
+    ::testing::Values(TLargePaste{"UnsizedWithCtrlV", driver::TTransfer::IncrementalUnsized, TPaste::Clipboard},
+                      TLargePaste{"SizedWithCtrlV", driver::TTransfer::Incremental, TPaste::Clipboard},
+                      TLargePaste{"UnsizedWithAMiddleClick", driver::TTransfer::IncrementalUnsized, TPaste::Primary}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+// Another program that stops handing a large text over after two of its
+// pieces (Ctrl+V into the password field): the program neither ends nor
+// hangs, and a password typed next, with no paste spoiling it, decrypts.
+TEST_F(AsAUser, APasteThatStallsLeavesTheFieldToTheKeys)
+{
+    const std::string password = testutil::TypeablePassword(20);
+    WriteContainer(password);
+    ChooseToDecrypt();
+    driver::TSelectionOptions stalls;
+    stalls.Transfer = driver::TTransfer::IncrementalUnsized;
+    stalls.StallAfter = 2;
+    const driver::TSelectionOwner owner(App->Display(), testutil::TypeablePassword(LargePaste), stalls);
+    App->Key(Main, "shift");
+    Click(PasswordEdit);
+    App->Key(Main, "ctrl+v");
+    App->WaitUntil("two pieces handed over", [&] { return owner.Pieces() == 2; });
+    // The field has the keys still (a click at the same place would wait
+    // for a move of the pointer that never comes).
+    App->Key(Main, "ctrl+a");
+    App->Key(Main, "BackSpace");
+    App->Type(Main, password);
+    App->WaitUntil("the typed password shown", [&] {
+        return MaskLayout(App->Grab(Main)).Characters.size() == password.size();
+    }, 30);
+    Click(StartButton);
+    ExpectRestored();
+    ExitWhenIdle();
+}
 
 // A paste longer in bytes than in characters after a typed password (240
 // "€" of 3 bytes each; the field takes 255 characters): the room made for

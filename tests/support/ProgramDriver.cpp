@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -565,7 +567,10 @@ std::string TProgramDriver::Screenshot(const std::string& NameOrPath, TWindowId 
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) {
         std::error_code ec;
         std::filesystem::create_directories(FOptions.ScreenshotDir, ec);
-        path = FOptions.ScreenshotDir + "/" + NameOrPath + ".png";
+        // A parameterised test's name holds a '/'.
+        std::string name = NameOrPath;
+        std::replace(name.begin(), name.end(), '/', '-');
+        path = FOptions.ScreenshotDir + "/" + name + ".png";
     }
     const TPixels p = Grab(Of);
     return !p.Rgb.empty() && WritePng(path, p.Width, p.Height, p.Rgb.data()) ? path : std::string();
@@ -643,17 +648,52 @@ TPixels TProgramDriver::Grab(TWindowId Of)
 
 // ---- TSelectionOwner ----
 
+namespace {
+
+enum { ClipboardIndex, PrimaryIndex, DndIndex };
+
+// A drop asked for and not begun yet.
+struct TDropRequest {
+    Window Target;
+    int X, Y;
+};
+
+}  // namespace
+
 struct TSelectionOwner::TX {
     ::Display* D = nullptr;
     Window Owner = 0;
-    Atom Clipboard = 0, Targets = 0, Utf8 = 0, Text = 0;
+    Atom Clipboard = 0, Targets = 0, Utf8 = 0, Text = 0, Incr = 0, Stamp = 0;
+    Atom PlainUtf8 = 0, Plain = 0;  // the MIME names of a drop's text
+    Atom DndSelection = 0, DndAware = 0, DndEnter = 0, DndPosition = 0, DndStatus = 0, DndLeave = 0, DndDrop = 0,
+         DndFinished = 0, DndCopy = 0;
     XErrorHandler Before = nullptr;
+    std::mutex Lock;                // guards Drops, which the test's thread adds to
+    std::vector<TDropRequest> Drops;
     std::thread Thread;
+
+    int Index(Atom Selection) const
+    {
+        return Selection == Clipboard ? ClipboardIndex : Selection == XA_PRIMARY ? PrimaryIndex : DndIndex;
+    }
+    void Send(Window To, Atom Message, long L0, long L1, long L2 = 0, long L3 = 0, long L4 = 0)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = To;
+        e.xclient.message_type = Message;
+        e.xclient.format = 32;
+        const long l[] = {L0, L1, L2, L3, L4};
+        std::copy(std::begin(l), std::end(l), e.xclient.data.l);
+        XSendEvent(D, To, False, NoEventMask, &e);
+        XFlush(D);
+    }
 };
 
-TSelectionOwner::TSelectionOwner(const std::string& Display, std::string Text)
-    : FX(std::make_unique<TX>()), FText(std::move(Text))
+TSelectionOwner::TSelectionOwner(const std::string& Display, std::string Text, TSelectionOptions Options)
+    : FX(std::make_unique<TX>()), FText(std::move(Text)), FOptions(Options)
 {
+    FOptions.Piece = std::max<std::size_t>(FOptions.Piece, 1);
     TX& x = *FX;
     x.D = XOpenDisplay(Display.c_str());
     if (!x.D)
@@ -661,13 +701,31 @@ TSelectionOwner::TSelectionOwner(const std::string& Display, std::string Text)
     // A requestor that went away makes its answer fail: no reason to end the test.
     x.Before = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     x.Owner = XCreateSimpleWindow(x.D, DefaultRootWindow(x.D), 0, 0, 1, 1, 0, 0, 0);
-    x.Clipboard = XInternAtom(x.D, "CLIPBOARD", False);
-    x.Targets = XInternAtom(x.D, "TARGETS", False);
-    x.Utf8 = XInternAtom(x.D, "UTF8_STRING", False);
-    x.Text = XInternAtom(x.D, "TEXT", False);
-    for (const Atom selection : {x.Clipboard, static_cast<Atom>(XA_PRIMARY)})
+    // Its own property changes tell it the server's time (ICCCM 2.1).
+    XSelectInput(x.D, x.Owner, PropertyChangeMask);
+    auto atom = [&](const char* Name) { return XInternAtom(x.D, Name, False); };
+    x.Clipboard = atom("CLIPBOARD");
+    x.Targets = atom("TARGETS");
+    x.Utf8 = atom("UTF8_STRING");
+    x.Text = atom("TEXT");
+    x.Incr = atom("INCR");
+    x.Stamp = atom("KR_TIME_STAMP");
+    x.PlainUtf8 = atom("text/plain;charset=utf-8");
+    x.Plain = atom("text/plain");
+    x.DndSelection = atom("XdndSelection");
+    x.DndAware = atom("XdndAware");
+    x.DndEnter = atom("XdndEnter");
+    x.DndPosition = atom("XdndPosition");
+    x.DndStatus = atom("XdndStatus");
+    x.DndLeave = atom("XdndLeave");
+    x.DndDrop = atom("XdndDrop");
+    x.DndFinished = atom("XdndFinished");
+    x.DndCopy = atom("XdndActionCopy");
+    bool owns = true;
+    for (const Atom selection : {x.Clipboard, static_cast<Atom>(XA_PRIMARY), x.DndSelection}) {
         XSetSelectionOwner(x.D, selection, x.Owner, CurrentTime);
-    const bool owns = XGetSelectionOwner(x.D, x.Clipboard) == x.Owner && XGetSelectionOwner(x.D, XA_PRIMARY) == x.Owner;
+        owns = owns && XGetSelectionOwner(x.D, selection) == x.Owner;
+    }
     if (!owns) {
         XSetErrorHandler(x.Before);
         XCloseDisplay(x.D);
@@ -684,14 +742,32 @@ TSelectionOwner::~TSelectionOwner()
     XCloseDisplay(FX->D);
 }
 
+namespace {
+int IndexOf(const std::string& Selection)
+{
+    return Selection == "CLIPBOARD" ? ClipboardIndex
+           : Selection == "PRIMARY" ? PrimaryIndex
+           : Selection == "XdndSelection" ? DndIndex
+                                          : -1;
+}
+}  // namespace
+
 int TSelectionOwner::Served(const std::string& Selection) const
 {
-    return Selection == "CLIPBOARD" ? FClipboard.load() : Selection == "PRIMARY" ? FPrimary.load() : 0;
+    const int i = IndexOf(Selection);
+    return i < 0 ? 0 : FServed[i].load();
 }
 
 int TSelectionOwner::Asked(const std::string& Selection) const
 {
-    return Selection == "CLIPBOARD" ? FClipboardAsked.load() : Selection == "PRIMARY" ? FPrimaryAsked.load() : 0;
+    const int i = IndexOf(Selection);
+    return i < 0 ? 0 : FAsked[i].load();
+}
+
+void TSelectionOwner::Drop(unsigned long Target, int X, int Y)
+{
+    const std::lock_guard<std::mutex> hold(FX->Lock);
+    FX->Drops.push_back({Target, X, Y});
 }
 
 // The connection is this thread's alone from here on (Xlib connections are
@@ -699,9 +775,27 @@ int TSelectionOwner::Asked(const std::string& Selection) const
 void TSelectionOwner::Run()
 {
     TX& x = *FX;
+    const bool incremental = FOptions.Transfer != TTransfer::Whole;
     auto isText = [&](const XSelectionRequestEvent& R) {
-        return R.target == x.Utf8 || R.target == XA_STRING || R.target == x.Text;
+        return R.target == x.Utf8 || R.target == XA_STRING || R.target == x.Text || R.target == x.PlainUtf8 ||
+               R.target == x.Plain;
     };
+
+    // Incremental transfers under way (ICCCM 2.7.2), by requestor and property.
+    struct TIncremental {
+        Atom Type, Selection;
+        std::size_t Sent = 0;
+        int Pieces = 0;
+    };
+    std::map<std::pair<Window, Atom>, TIncremental> transfers;
+    auto forget = [&](Window Requestor) {
+        std::erase_if(transfers, [&](const auto& T) { return T.first.first == Requestor; });
+        XSelectInput(x.D, Requestor, NoEventMask);
+    };
+    auto stillUsed = [&](Window Requestor) {
+        return std::any_of(transfers.begin(), transfers.end(), [&](const auto& T) { return T.first.first == Requestor; });
+    };
+
     auto answer = [&](const XSelectionRequestEvent& r) {
         XSelectionEvent n{};
         n.type = SelectionNotify;
@@ -712,38 +806,156 @@ void TSelectionOwner::Run()
         // An obsolete requestor names no property: the target is used.
         const Atom property = r.property != None ? r.property : r.target;
         const bool text = isText(r);
+        // The type of the text is its target, but for TEXT, which names no encoding.
+        const Atom type = r.target == x.Text ? x.Utf8 : r.target;
         if (r.target == x.Targets) {
-            const Atom targets[] = {x.Targets, x.Utf8, XA_STRING, x.Text};
+            std::vector<Atom> targets{x.Targets, x.Utf8, XA_STRING, x.Text};
+            if (r.selection == x.DndSelection)
+                targets.insert(targets.end(), {x.PlainUtf8, x.Plain});
             XChangeProperty(x.D, r.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(targets), 4);
+                            reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+            n.property = property;
+        } else if (text && incremental) {
+            // The requestor's deletes of the property call for each piece.
+            XSelectInput(x.D, r.requestor, PropertyChangeMask | StructureNotifyMask);
+            const long size = static_cast<long>(FText.size());
+            XChangeProperty(x.D, r.requestor, property, x.Incr, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&size),
+                            FOptions.Transfer == TTransfer::IncrementalUnsized ? 0 : 1);
+            transfers[{r.requestor, property}] = TIncremental{type, r.selection};
             n.property = property;
         } else if (text) {
-            XChangeProperty(x.D, r.requestor, property, r.target == x.Text ? x.Utf8 : r.target, 8,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(FText.data()),
-                            static_cast<int>(FText.size()));
+            XChangeProperty(x.D, r.requestor, property, type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(FText.data()), static_cast<int>(FText.size()));
             n.property = property;
         } else {
             n.property = None;  // refused
         }
         XSendEvent(x.D, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
         XSync(x.D, False);
-        if (text)
-            ++(r.selection == x.Clipboard ? FClipboard : FPrimary);
+        if (text && !incremental)
+            ++FServed[x.Index(r.selection)];
     };
+    // The requestor has taken (deleted) what stood in the property: the
+    // next piece, or the empty one that ends the transfer.
+    auto next = [&](Window Requestor, Atom Property) {
+        const auto at = transfers.find({Requestor, Property});
+        if (at == transfers.end())
+            return;
+        TIncremental& t = at->second;
+        if (FOptions.StallAfter >= 0 && t.Pieces >= FOptions.StallAfter)
+            return;
+        const std::size_t n = std::min(FOptions.Piece, FText.size() - t.Sent);
+        XChangeProperty(x.D, Requestor, Property, t.Type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(FText.data() + t.Sent), static_cast<int>(n));
+        XSync(x.D, False);
+        if (n > 0) {
+            t.Sent += n;
+            ++t.Pieces;
+            ++FPieces;
+            return;
+        }
+        const Atom selection = t.Selection;
+        transfers.erase(at);
+        if (!stillUsed(Requestor))
+            XSelectInput(x.D, Requestor, NoEventMask);
+        ++FServed[x.Index(selection)];
+    };
+
+    // The drag under way (XDND as the source): waiting for a time stamp of
+    // the server's, then for the target's XdndStatus.
+    struct TDrag {
+        TDropRequest Request;
+        long Version = 0;
+        Time Stamp = CurrentTime;
+        bool Positioned = false;
+        Clock::time_point Until;
+    };
+    std::optional<TDrag> drag;
+    auto begin = [&](const TDropRequest& R) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int rc = XGetWindowProperty(x.D, R.Target, x.DndAware, 0, 1, False, XA_ATOM, &type, &format, &count,
+                                          &after, &data);
+        const bool aware = rc == Success && type == XA_ATOM && format == 32 && count == 1;
+        const long version = aware ? std::min(static_cast<long>(*reinterpret_cast<Atom*>(data)), 5L) : 0;
+        if (data)
+            XFree(data);
+        if (!aware)
+            return;  // no drop target: nothing to drag onto
+        drag = TDrag{R, version, CurrentTime, false, Deadline(5.0)};
+        XChangeProperty(x.D, x.Owner, x.Stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XFlush(x.D);
+    };
+    // The server's time has come: the selection taken at it, the pointer
+    // entering the target and moving to the place.
+    auto enter = [&](Time Stamp) {
+        drag->Stamp = Stamp;
+        drag->Positioned = true;
+        drag->Until = Deadline(5.0);
+        XSetSelectionOwner(x.D, x.DndSelection, x.Owner, Stamp);
+        const Window target = drag->Request.Target;
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(x.D, target, DefaultRootWindow(x.D), drag->Request.X, drag->Request.Y, &rootX, &rootY,
+                              &child);
+        x.Send(target, x.DndEnter, static_cast<long>(x.Owner), drag->Version << 24, static_cast<long>(x.PlainUtf8),
+               static_cast<long>(x.Utf8), static_cast<long>(x.Plain));
+        x.Send(target, x.DndPosition, static_cast<long>(x.Owner), 0, (static_cast<long>(rootX) << 16) | rootY,
+               static_cast<long>(Stamp), static_cast<long>(x.DndCopy));
+    };
+
     std::vector<XSelectionRequestEvent> waiting;  // held requests for the text
     while (!FStop) {
         while (XPending(x.D)) {
             XEvent e;
             XNextEvent(x.D, &e);
-            if (e.type != SelectionRequest)
-                continue;
-            const XSelectionRequestEvent& r = e.xselectionrequest;
-            if (isText(r)) {
-                ++(r.selection == x.Clipboard ? FClipboardAsked : FPrimaryAsked);
-                waiting.push_back(r);
-            } else {
-                answer(r);
+            if (e.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = e.xselectionrequest;
+                if (isText(r)) {
+                    ++FAsked[x.Index(r.selection)];
+                    waiting.push_back(r);
+                } else {
+                    answer(r);
+                }
+            } else if (e.type == PropertyNotify && e.xproperty.window == x.Owner) {
+                if (drag && !drag->Positioned && e.xproperty.atom == x.Stamp)
+                    enter(e.xproperty.time);
+            } else if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete) {
+                next(e.xproperty.window, e.xproperty.atom);
+            } else if (e.type == DestroyNotify) {
+                forget(e.xdestroywindow.window);  // ICCCM 2.7.2: a requestor that goes ends its transfer
+            } else if (e.type == ClientMessage && e.xclient.message_type == x.DndFinished) {
+                ++FFinished;
+            } else if (e.type == ClientMessage && e.xclient.message_type == x.DndStatus && drag && drag->Positioned &&
+                       static_cast<Window>(e.xclient.data.l[0]) == drag->Request.Target) {
+                const bool accepted = e.xclient.data.l[1] & 1;
+                if (accepted)
+                    x.Send(drag->Request.Target, x.DndDrop, static_cast<long>(x.Owner), 0,
+                           static_cast<long>(drag->Stamp));
+                else
+                    x.Send(drag->Request.Target, x.DndLeave, static_cast<long>(x.Owner), 0);
+                drag.reset();
             }
+        }
+        if (drag && Clock::now() >= drag->Until) {
+            if (drag->Positioned)
+                x.Send(drag->Request.Target, x.DndLeave, static_cast<long>(x.Owner), 0);
+            drag.reset();
+        }
+        if (!drag) {
+            std::vector<TDropRequest> drops;
+            {
+                const std::lock_guard<std::mutex> hold(x.Lock);
+                if (!x.Drops.empty()) {
+                    drops.push_back(x.Drops.front());
+                    x.Drops.erase(x.Drops.begin());
+                }
+            }
+            for (const TDropRequest& r : drops)
+                begin(r);
         }
         if (!FHold) {
             for (const XSelectionRequestEvent& r : waiting)
@@ -751,7 +963,7 @@ void TSelectionOwner::Run()
             waiting.clear();
         }
         pollfd p{ConnectionNumber(x.D), POLLIN, 0};
-        poll(&p, 1, 50);  // a wake-up now and then to see FStop and FHold
+        poll(&p, 1, 50);  // a wake-up now and then to see FStop, FHold and new drops
     }
 }
 

@@ -33,6 +33,7 @@
 // ChooseFile(chooser, "/full/path").
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -186,35 +187,71 @@ private:
     bool FDumpedCore = false;
 };
 
-// Another program that the user copied a text from: it owns the CLIPBOARD
-// and PRIMARY selections of a display and hands the text to whoever asks
-// (ICCCM 2.2: TARGETS, UTF8_STRING, STRING and TEXT), from a thread of its
-// own until it goes.
+// How a TSelectionOwner hands its text over.
+enum class TTransfer {
+    Whole,               // in one property (the default)
+    Incremental,         // ICCCM 2.7.2: INCR with the size as its one item, then pieces
+    IncrementalUnsized,  // INCR with no item (as xclip does), then pieces
+};
+
+struct TSelectionOptions {
+    TTransfer Transfer = TTransfer::Whole;
+    std::size_t Piece = 65536;  // bytes a piece
+    // An incremental owner stops answering after this many pieces of a
+    // transfer (0: it never starts); -1: it finishes.
+    int StallAfter = -1;
+};
+
+// Another program that the user copied a text from: it owns the CLIPBOARD,
+// PRIMARY and XdndSelection selections of a display and hands the text to
+// whoever asks (ICCCM 2.2: TARGETS, UTF8_STRING, STRING and TEXT; for a
+// drop also "text/plain;charset=utf-8" and "text/plain"), whole or in
+// pieces (ICCCM 2.7.2), from a thread of its own until it goes. It can drag
+// the text onto a window and drop it there (XDND version 5 as the source).
 class TSelectionOwner {
 public:
-    TSelectionOwner(const std::string& Display, std::string Text);
+    TSelectionOwner(const std::string& Display, std::string Text, TSelectionOptions Options = {});
     ~TSelectionOwner();
     TSelectionOwner(const TSelectionOwner&) = delete;
     TSelectionOwner& operator=(const TSelectionOwner&) = delete;
 
-    // How many times the text of Selection ("CLIPBOARD" or "PRIMARY") has
-    // been handed over. Each was synced with the server before it counts,
-    // so the requestor has it queued ahead of any input sent after.
+    // How many times the text of Selection ("CLIPBOARD", "PRIMARY" or
+    // "XdndSelection") has been handed over: a whole one once written, an
+    // incremental one once its empty closing piece is (a stalled one never
+    // counts). Each was synced with the server before it counts, so the
+    // requestor has it queued ahead of any input sent after.
     int Served(const std::string& Selection) const;
     // How many requests for the text of Selection have come in, answered
     // or not.
     int Asked(const std::string& Selection) const;
+    // Pieces of an incremental transfer written so far, over all transfers
+    // (the empty closing piece not counted).
+    int Pieces() const { return FPieces.load(); }
     // While held, the owner keeps the requests for the text unanswered, as
     // a busy program does; released, it answers those that wait.
     void Hold(bool Held) { FHold = Held; }
+
+    // Drags the text onto window Target, at (X, Y) in Target's own
+    // coordinates, and drops it there: XdndEnter, XdndPosition and, once
+    // the target accepts, XdndDrop (XdndLeave when it refuses or has not
+    // answered within a few seconds); the text is served from
+    // XdndSelection as the options say. Target must be XdndAware (FLTK
+    // marks its top-level windows so). Runs on the owner's thread; returns
+    // at once.
+    void Drop(unsigned long Target, int X, int Y);
+    // XdndFinished messages received from targets.
+    int Finished() const { return FFinished.load(); }
 
 private:
     struct TX;
     void Run();
     std::unique_ptr<TX> FX;
     std::string FText;
+    TSelectionOptions FOptions;
     std::atomic<bool> FStop{false}, FHold{false};
-    std::atomic<int> FClipboard{0}, FPrimary{0}, FClipboardAsked{0}, FPrimaryAsked{0};
+    // CLIPBOARD, PRIMARY, XdndSelection.
+    std::atomic<int> FServed[3]{}, FAsked[3]{};
+    std::atomic<int> FPieces{0}, FFinished{0};
 };
 
 // The extended regular expression that matches Text exactly.
