@@ -158,6 +158,11 @@ int BeforeFltk(void* Event, void*)
         const TProperty head(fl_display, w, p, 1, False);
         if (!head.Read || head.Type != incr)
             return 0;
+        // Only into the program's own windows: the event may come from any
+        // client, naming any window (and FLTK's own handling of it is what
+        // this replaces).
+        if (!fl_find(w))
+            return 1;
         // The size is optional (ICCCM 2.7.2: a lower bound on the length).
         if (head.Format == 32 && head.Items >= 1)
             announced = static_cast<std::size_t>(*reinterpret_cast<const unsigned long*>(head.Data));

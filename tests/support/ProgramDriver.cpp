@@ -786,6 +786,7 @@ void TSelectionOwner::Run()
         Atom Type, Selection;
         std::size_t Sent = 0;
         int Pieces = 0;
+        bool Begun = false;
     };
     std::map<std::pair<Window, Atom>, TIncremental> transfers;
     auto forget = [&](Window Requestor) {
@@ -843,9 +844,15 @@ void TSelectionOwner::Run()
         if (at == transfers.end())
             return;
         TIncremental& t = at->second;
+        if (!t.Begun) {
+            t.Begun = true;
+            ++FBegun;
+        }
         if (FOptions.StallAfter >= 0 && t.Pieces >= FOptions.StallAfter)
             return;
         const std::size_t n = std::min(FOptions.Piece, FText.size() - t.Sent);
+        if (FOptions.PieceDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.PieceDelayMs));
         XChangeProperty(x.D, Requestor, Property, t.Type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(FText.data() + t.Sent), static_cast<int>(n));
         XSync(x.D, False);

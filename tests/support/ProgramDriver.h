@@ -200,6 +200,9 @@ struct TSelectionOptions {
     // An incremental owner stops answering after this many pieces of a
     // transfer (0: it never starts); -1: it finishes.
     int StallAfter = -1;
+    // Milliseconds an incremental owner takes before each piece, as a busy
+    // program does (the requestor's delete has been seen by then).
+    int PieceDelayMs = 0;
 };
 
 // Another program that the user copied a text from: it owns the CLIPBOARD,
@@ -227,6 +230,9 @@ public:
     // Pieces of an incremental transfer written so far, over all transfers
     // (the empty closing piece not counted).
     int Pieces() const { return FPieces.load(); }
+    // Incremental transfers that a requestor began, by deleting the INCR
+    // property (it has begun receiving, whether or not a piece follows).
+    int Begun() const { return FBegun.load(); }
     // While held, the owner keeps the requests for the text unanswered, as
     // a busy program does; released, it answers those that wait.
     void Hold(bool Held) { FHold = Held; }
@@ -251,7 +257,7 @@ private:
     std::atomic<bool> FStop{false}, FHold{false};
     // CLIPBOARD, PRIMARY, XdndSelection.
     std::atomic<int> FServed[3]{}, FAsked[3]{};
-    std::atomic<int> FPieces{0}, FFinished{0};
+    std::atomic<int> FPieces{0}, FBegun{0}, FFinished{0};
 };
 
 // The extended regular expression that matches Text exactly.
