@@ -235,6 +235,7 @@ TEST_P(PasswordRoom, StaysWithinWhatTheFieldHolds)
     FlPaste(edit, huge.data(), huge.size(), true);
     EXPECT_EQ(static_cast<std::size_t>(edit->GetTextLen()), chars);
     EXPECT_LE(malloc_usable_size(const_cast<char*>(in->value())), bound);
+    EXPECT_EQ(huge.find_first_not_of('\0'), std::string::npos) << "a part of the paste the field left was not zeroed";
 
     // Four-byte characters to the limit, then all of it pasted over with as many.
     std::string wide;
