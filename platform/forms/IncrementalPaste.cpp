@@ -41,8 +41,9 @@ Bool IsNewPiece(Display*, XEvent* E, XPointer Arg)
            E->xproperty.state == PropertyNewValue;
 }
 
-// Reads the whole property and deletes it (XGetWindowProperty deletes only
-// once nothing is left after what it returned).
+// A window property read, up to Longs 32-bit units of it; with Delete, the
+// property goes once nothing is left after what was read (so a piece read
+// whole is deleted, which asks its owner for the next one).
 struct TProperty {
     Atom Type = None;
     int Format = 0;
