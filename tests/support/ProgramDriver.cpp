@@ -738,8 +738,10 @@ TSelectionOwner::~TSelectionOwner()
 {
     FStop = true;
     FX->Thread.join();
-    XSetErrorHandler(FX->Before);
+    // Closing syncs, and an answer to a requestor that went may fail there:
+    // the error is still this owner's to ignore.
     XCloseDisplay(FX->D);
+    XSetErrorHandler(FX->Before);
 }
 
 namespace {
@@ -789,9 +791,10 @@ void TSelectionOwner::Run()
         bool Begun = false;
     };
     std::map<std::pair<Window, Atom>, TIncremental> transfers;
+    // A requestor that went: its window, and what this connection selected
+    // on it, are gone with it.
     auto forget = [&](Window Requestor) {
         std::erase_if(transfers, [&](const auto& T) { return T.first.first == Requestor; });
-        XSelectInput(x.D, Requestor, NoEventMask);
     };
     auto stillUsed = [&](Window Requestor) {
         return std::any_of(transfers.begin(), transfers.end(), [&](const auto& T) { return T.first.first == Requestor; });
