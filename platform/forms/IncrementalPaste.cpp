@@ -79,9 +79,7 @@ constexpr std::size_t MostKept = std::size_t{1} << 20;
 bool Receive(Window W, Atom P, std::size_t Announced, TGathered& Out)
 {
     Display* d = fl_display;
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, W, &a) && !(a.your_event_mask & PropertyChangeMask))
-        XSelectInput(d, W, a.your_event_mask | PropertyChangeMask);
+    // W is one of FLTK's windows, whose event mask has property changes.
     // A claimed size is only a hint: a false one must not take the memory.
     Out.Data.reserve(std::min(Announced, MostKept));
     TPropertyKey key{W, P};
