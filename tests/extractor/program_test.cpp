@@ -91,10 +91,8 @@ protected:
         o.PasswordCheck = true;
         o.Crc = true;
         o.Compress = Compress;
-        const kit::Bytes file = kit::Write(o, Input);
         const std::string path = Folder / "report.exe";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                    static_cast<std::streamsize>(file.size()));
+        testutil::WriteBytes(path, kit::Write(o, Input));
         ::chmod(path.c_str(), 0755);
         return path;
     }

@@ -292,9 +292,7 @@ protected:
         o.Password = Password;
         o.InputPath = Input;
         o.PasswordCheck = true;
-        const kit::Bytes file = kit::Write(o, kit::Bytes(Original.begin(), Original.end()));
-        std::ofstream(Container(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        testutil::WriteBytes(Container(), kit::Write(o, kit::Bytes(Original.begin(), Original.end())));
     }
     std::string Container() const { return Files / "in/notes.kre"; }
     std::string Restored() const { return Files / "restore/notes.txt"; }

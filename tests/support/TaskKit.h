@@ -22,19 +22,6 @@
 
 namespace testutil {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes ReadBytes(const std::string& File)
-{
-    std::ifstream in(File, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& File, const Bytes& B)
-{
-    std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));
-}
-
 // Names in a folder, sorted.
 inline std::vector<std::string> FolderNames(const std::string& Folder)
 {

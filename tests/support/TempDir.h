@@ -1,12 +1,14 @@
 #pragma once
 // A fresh folder under the temporary folder, removed with all it holds when
 // the object goes; and an environment variable set for one scope.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
@@ -39,6 +41,19 @@ private:
 inline void WriteText(const std::string& File, const std::string& Text)
 {
     std::ofstream(File, std::ios::binary) << Text;
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes ReadBytes(const std::string& File)
+{
+    std::ifstream in(File, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& File, const Bytes& B)
+{
+    std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));
 }
 
 inline std::string ReadText(const std::string& File)
