@@ -8,7 +8,6 @@
 #include <deque>
 #include <exception>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -241,13 +240,13 @@ bool Report(const TChunkCallback& OnChunk, const TChunkStep& Step) { return OnCh
 
 // Both plain paths: their calls, CallsPerBlock at a time in one buffer of a
 // ring, while the mover sends the blocks before and fetches the blocks after.
-// Encrypting, the calls take ChunkSize bytes each from an input that ends
-// where the source does (Limit: none), and a last call before Total is a
-// short read. Deciphering, they cut a region of Limit bytes, never read past
-// it, and a call that gets fewer bytes than it asks is a short read (its
-// bytes written like any other, itself not counted).
+// The calls never read past Limit bytes. Encrypting, they take ChunkSize
+// bytes each from an input of Limit bytes, and a last call before Limit is
+// a short read. Deciphering, they cut a region of Limit bytes, and a
+// call that gets fewer bytes than it asks is a short read (its bytes written
+// like any other, itself not counted).
 TDataOutcome PlainBlocks(TKR_cipher& Cipher, bool Encrypt, TStream& Source, TStream& Dest, std::int64_t Limit,
-                         std::int64_t Total, const TChunkCallback& OnChunk)
+                         const TChunkCallback& OnChunk)
 {
     constexpr std::int32_t BlockBytes = CallsPerBlock * ChunkSize;
     TPlainBuffer blocks[RingBlocks] = {TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes), TPlainBuffer(BlockBytes),
@@ -295,7 +294,7 @@ TDataOutcome PlainBlocks(TKR_cipher& Cipher, bool Encrypt, TStream& Source, TStr
             step.Done += n;
             ++step.Count;
             step.Last = n != ChunkSize;
-            if (Encrypt && step.Last && step.Done < Total)
+            if (Encrypt && step.Last && step.Done < Limit)
                 result = TDataResult::ShortRead;
             else if (Report(OnChunk, step))
                 result = TDataResult::Stopped;
@@ -331,7 +330,7 @@ const char* DataResultName(TDataResult Result)
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk)
 {
-    return PlainBlocks(Cipher, true, Source, Dest, std::numeric_limits<std::int64_t>::max(), Total, OnChunk);
+    return PlainBlocks(Cipher, true, Source, Dest, Total, OnChunk);
 }
 
 TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
@@ -366,7 +365,7 @@ TDataOutcome EncryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Des
 TDataOutcome DecryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Size,
                           const TChunkCallback& OnChunk)
 {
-    return PlainBlocks(Cipher, false, Source, Dest, Size, Size, OnChunk);
+    return PlainBlocks(Cipher, false, Source, Dest, Size, OnChunk);
 }
 
 TDataOutcome DecryptCompressed(TKR_cipher& Cipher, TStream& Source, TStream& Dest, const TChunkTable& Table,

@@ -69,8 +69,10 @@ struct TDataOutcome {
 // Plain data from Source's position: the bytes and the chain of
 // EncryptFromStream calls of ChunkSize bytes until one moves fewer (an empty
 // last call when the input is a multiple of ChunkSize). Total is the input's
-// length: ShortRead when the source ends before it. Reads a block ahead of
-// its calls; when it returns, the source stands after the last call.
+// length, measured before: exactly Total bytes are read, never what a source
+// that grows meanwhile holds beyond them (the header and the figures rest on
+// Total), and ShortRead comes when the source ends before it. Reads a block
+// ahead of its calls; when it returns, the source stands after the last call.
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk = {});
 

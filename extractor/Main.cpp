@@ -5,6 +5,7 @@
 
 #include "Crc32.h"
 #include "Dialogs.h"
+#include "FileState.h"
 #include "InPlaceFile.h"
 #include "PendingFile.h"
 #include "ShlObj.h"
@@ -300,6 +301,9 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
                         const std::string& OutputFolder)
 {
     const TContainerHeader& h = Info.Header;
+    // The program's own file, read just now, must stay as it is to the end
+    // of its data: a copy saved over it meanwhile is of no one version.
+    const kr::TFileState start = kr::StateOf(*Input);
     const std::string output = RestoredPathOf(OutputFolder, h.OrigName);
     // By text, and by identity: another name for the program's own file.
     if (output == InputPath || SameFile(InputPath, output)) {
@@ -368,13 +372,15 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
         WipePartialOutput(*out);
         throw;
     }
+    const bool changed = moved.Ok() && !start.Unchanged(kr::StateOf(*Input));
     Input.reset();
     cipher.reset();
-    if (!moved.Ok()) {
+    if (!moved.Ok() || changed) {
         WipePartialOutput(*out);
         SetBusy(false);
         out->Discard();
-        ErrorBox(DataFailureText(moved, InputPath, output));
+        ErrorBox(changed ? std::string(MsgCannotRead) + " \"" + InputPath + "\": the file changed while it was read"
+                         : DataFailureText(moved, InputPath, output));
         return;
     }
     // A file that took the name after the look above was never agreed to.

@@ -3,6 +3,7 @@
 // window with the file's path and keep the main window disabled while they
 // run, and leave it enabled with the wait window hidden when they return.
 #include "Classes.h"
+#include "FileState.h"
 #include "InPlaceFile.h"
 
 #include <cstdint>
@@ -16,6 +17,10 @@ constexpr std::int32_t CrcReadSize = 65521;
 // and final complement) of the file at Path into Crc. A file that cannot be
 // opened, or whose read fails part-way, gives 0, as an empty file does.
 void FileCrc32(const std::string& Path, std::uint32_t& Crc);
+// The same, and in Read the file as it was when the pass began: not Known
+// when it could not be opened, or when it changed during the pass (its
+// checksum is then of no one version of it).
+void FileCrc32(const std::string& Path, std::uint32_t& Crc, kr::TFileState& Read);
 
 // Moves the file to "wiped.file" in its folder (keeping its name when that
 // fails, for instance because "wiped.file" exists), overwrites its data in
@@ -28,6 +33,19 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc);
 // back to its own name, and an error box names it and says why, and whether
 // the overwrite had begun (the file then holds part of its data only).
 void WipeFile(const std::string& Path);
+// The wipe after a task: only the file the task read, open at Read, is
+// wiped, however its name was used meanwhile. A file that has taken the
+// name is never moved, overwritten or deleted (one caught by the move is
+// put back), and the box says so; the task's own file is then overwritten
+// through its descriptor when no name leads to it any more, and otherwise
+// left under the name it has now.
+void WipeFile(const std::string& Path, const TFileStream& Read);
+
+// Where a test stands in for another program during a wipe: before the
+// look at the name, between that look and the move to "wiped.file", and
+// between the move and the open of the moved file.
+enum class TWipeStep { Start, BeforeMove, BeforeOpen };
+void SetWipeStepHook(std::function<void(TWipeStep)> Hook);
 
 // The overwriting of WipeFile, with the passes OptSecureWipe asks for, of
 // the file open at File, from its start (kr::OverwriteOpenFile), the

@@ -2,6 +2,7 @@
 
 #include "BufferedStream.h"
 #include "DataPath.h"
+#include "FileState.h"
 #include "Dialogs.h"
 #include "Main.h"
 #include "PendingFile.h"
@@ -57,6 +58,9 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         MessageDlg(UiTexts[20], mtError, mbOK, 0);
         return;
     }
+    // What the task reads must stay the file it was from here to the end
+    // of its data.
+    const kr::TFileState start = kr::StateOf(*in);
     // Header, and for compressed data the chunk table, through the
     // container's own reader; the stream then stands at the first data byte.
     kre::TContainerInfo info;
@@ -162,9 +166,14 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             return;
         default: fail(writeError(r.Error)); return;
         }
+        // Plaintext of a container that another program changed meanwhile
+        // is of no one version of it.
+        if (!start.Unchanged(kr::StateOf(*in))) {
+            fail(frame::ChangedErrorText(I));
+            return;
+        }
 
         m.btnStop->SetEnabled(false);
-        in.reset();
         // Moved into place before the CRC step, so a mismatch keeps it; with
         // the wipe the container is about to go, so the data reaches the disk first.
         if (!dest.Flush()) {
@@ -189,8 +198,11 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             }
         }
         TaskHeader.Clear();
+        // The wipe takes the container that was read, which the task holds
+        // open until then, whatever its name holds now.
         if (OptDecWipeInput)
-            WipeFile(I);
+            WipeFile(I, *in);
+        in.reset();
         m.edtPassword->SetText("");
         frame::LogLine("Decryption OK >> ", I);
         frame::ResetTaskLine();

@@ -2,6 +2,7 @@
 
 #include "BufferedStream.h"
 #include "DataPath.h"
+#include "FileState.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Main.h"
@@ -86,8 +87,11 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         MessageDlg(frame::FileErrorText("Unable to create output file", O, at.Refusal), mtError, mbOK, 0);
         return;
     }
+    // The checksum's pass begins the reads: the file must stay as it was
+    // from there to the end of the data.
+    kr::TFileState checksummed;
     if (OptIncludeCRC)
-        FileCrc32(I, TaskHeader.Crc32);
+        FileCrc32(I, TaskHeader.Crc32, checksummed);
     const bool replace = at.Taken;
     if (replace && MessageDlg(UiTexts[18], mtConfirmation, mbYesNoCancel, 0) != mrYes) {
         TaskHeader.Clear();
@@ -100,7 +104,14 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         MessageDlg(UiTexts[20], mtError, mbOK, 0);
         return;
     }
+    const kr::TFileState start = kr::StateOf(*in);
     const std::int64_t total = in->Size();
+    if (OptIncludeCRC && !checksummed.Unchanged(start)) {
+        in.reset();
+        TaskHeader.Clear();
+        frame::TaskFailed(FailedPrefix, I, frame::ChangedErrorText(I));
+        return;
+    }
     // A larger input's chunk table would not fit the 32766 bytes readers take.
     if (Compress && !kre::FitsCompressed(total)) {
         MessageDlg("Unable to compress \"" + I + "\": a compressed container holds at most " +
@@ -132,17 +143,25 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
     TWriteBehindStream dest(out->Stream());
     try {
         if (Sfx) {
+            const std::string modulePath = ProgramFolder() + "extractor.dat";
             std::unique_ptr<TFileStream> module;
             try {
-                module = std::make_unique<TFileStream>(ProgramFolder() + "extractor.dat", fmOpenRead | fmShareDenyWrite);
+                module = std::make_unique<TFileStream>(modulePath, fmOpenRead | fmShareDenyWrite);
             } catch (const EStreamError&) {
                 // Before the busy state: no log line; an existing output stays.
                 MessageDlg("Unable to find SFX module. Please reinstall Kravelo!", mtError, mbOK, 0);
                 return;
             }
+            // A module replaced or rewritten while it is copied (a reinstall)
+            // would give a program of no one version of it.
+            const kr::TFileState moduleStart = kr::StateOf(*module);
             std::string error;
             if (!CopyModule(*module, *out, error)) {
                 fail(error);
+                return;
+            }
+            if (!moduleStart.Unchanged(kr::StateOf(*module))) {
+                fail(frame::ChangedErrorText(modulePath));
                 return;
             }
         }
@@ -191,12 +210,17 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
             return;
         default: fail(writeError(r.Error)); return;
         }
+        // The container holds the bytes read, with a checksum of them: both
+        // must be of the file as it was when the task began.
+        if (!start.Unchanged(kr::StateOf(*in))) {
+            fail(frame::ChangedErrorText(I));
+            return;
+        }
 
         // The end sequence, with the closing writes of each kind of output.
         if (Compress)
             kre::WriteChunkTable(dest, table);
         m.btnStop->SetEnabled(false);
-        in.reset();
         if (Sfx)
             kre::WriteTrailer(dest, Compress ? table.TableSize() + r.Step.Packed : r.Step.Done);
         // With the wipe the input is about to go: its only copy reaches the disk first.
@@ -210,8 +234,11 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         }
         cipherScope.Free();
         TaskHeader.Clear();
+        // The wipe takes the file that was read, which the task holds open
+        // until then, whatever its name holds now.
         if (OptEncWipeInput)
-            WipeFile(I);
+            WipeFile(I, *in);
+        in.reset();
         m.edtPassword->SetText("");
         frame::LogLine("Encryption OK >> ", I);
         frame::ResetTaskLine();

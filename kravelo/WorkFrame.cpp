@@ -145,6 +145,11 @@ std::string FileErrorText(const char* What, const std::string& Path, const std::
 
 std::string ErrorCause(int Error, const char* Otherwise) { return Error != 0 ? std::strerror(Error) : Otherwise; }
 
+std::string ChangedErrorText(const std::string& Path)
+{
+    return FileErrorText("Error reading", Path, "the file changed while it was read");
+}
+
 std::string WriteErrorText(const std::string& Path, int Error)
 {
     return FileErrorText("Error writing", Path, ErrorCause(Error, "the disk took fewer bytes than it was given"));

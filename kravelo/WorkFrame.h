@@ -65,6 +65,9 @@ std::string FileErrorText(const char* What, const std::string& Path, const std::
 // The cause an error number names ("No space left on device"), or Otherwise
 // for 0: a stream that simply ended, or gave no cause.
 std::string ErrorCause(int Error, const char* Otherwise);
+// "Error reading \"/a/b\": the file changed while it was read": another
+// program wrote, truncated, renamed or replaced a file while a task read it.
+std::string ChangedErrorText(const std::string& Path);
 // "Error writing \"/a/b\": " and the cause of Error, an output's failed write.
 std::string WriteErrorText(const std::string& Path, int Error);
 // A finished output that could not take its name (errno tells why).
