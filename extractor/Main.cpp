@@ -372,7 +372,8 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
         WipePartialOutput(*out);
         throw;
     }
-    const bool changed = moved.Ok() && !start.Unchanged(kr::StateOf(*Input));
+    // A read that fell short or a chunk that did not inflate then came of the change.
+    const bool changed = moved.Result != TDataResult::ShortWrite && !start.Unchanged(kr::StateOf(*Input));
     Input.reset();
     cipher.reset();
     if (!moved.Ok() || changed) {

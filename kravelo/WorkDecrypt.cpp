@@ -145,6 +145,13 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, source, dest, info, [&](const kre::TChunkStep& s) {
             return frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt, s.Last);
         });
+        // Plaintext of a container that another program changed meanwhile is
+        // of no one version of it; a read that fell short or a chunk that
+        // did not inflate then came of that change.
+        if (frame::ReadsEnded(r.Result) && !start.Unchanged(kr::StateOf(*in))) {
+            fail(frame::ChangedErrorText(I));
+            return;
+        }
         switch (r.Result) {
         case kre::TDataResult::Done: break;
         case kre::TDataResult::Stopped: {
@@ -165,12 +172,6 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
             fail("The file \"" + I + "\" is damaged: a compressed chunk does not inflate to its length");
             return;
         default: fail(writeError(r.Error)); return;
-        }
-        // Plaintext of a container that another program changed meanwhile
-        // is of no one version of it.
-        if (!start.Unchanged(kr::StateOf(*in))) {
-            fail(frame::ChangedErrorText(I));
-            return;
         }
 
         m.btnStop->SetEnabled(false);

@@ -194,6 +194,12 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         kre::TChunkTable table;
         const kre::TDataOutcome r = Compress ? kre::EncryptCompressed(*TaskCipher, source, dest, total, table, step)
                                              : kre::EncryptPlain(*TaskCipher, source, dest, total, step);
+        // The container holds the bytes read, with a checksum of them: both
+        // must be of the file as it was when the task began.
+        if (frame::ReadsEnded(r.Result) && !start.Unchanged(kr::StateOf(*in))) {
+            fail(frame::ChangedErrorText(I));
+            return;
+        }
         switch (r.Result) {
         case kre::TDataResult::Done: break;
         case kre::TDataResult::Stopped:
@@ -209,12 +215,6 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
             fail(frame::FileErrorText("Error reading", I, frame::ErrorCause(r.Error, "the file became shorter while it was read")));
             return;
         default: fail(writeError(r.Error)); return;
-        }
-        // The container holds the bytes read, with a checksum of them: both
-        // must be of the file as it was when the task began.
-        if (!start.Unchanged(kr::StateOf(*in))) {
-            fail(frame::ChangedErrorText(I));
-            return;
         }
 
         // The end sequence, with the closing writes of each kind of output.

@@ -121,6 +121,36 @@ TEST(DataPath, StopAfterTheLastChunkIsStillAStop)
     }
 }
 
+// A source that holds more than the length measured (a file that grew):
+// both writers take exactly that length, which the header and the figures
+// rest on, and leave the source right after it.
+TEST(DataPath, TheWritersReadExactlyTheLengthTheyAreGiven)
+{
+    const Bytes input = kit::Pattern(3 * 1048576);
+    for (const std::int64_t total : {std::int64_t{70000}, std::int64_t{32767} * 40}) {
+        for (const bool compress : {false, true}) {
+            SCOPED_TRACE(std::to_string(total) + (compress ? " compressed" : " plain"));
+            auto c = Keyed();
+            TMemoryStream in = kit::StreamOf(input), out;
+            TChunkTable table;
+            std::int64_t last = 0;
+            const auto step = [&](const TChunkStep& S) {
+                last = S.Done;
+                return false;
+            };
+            const TDataOutcome r = compress ? EncryptCompressed(*c, in, out, total, table, step)
+                                            : EncryptPlain(*c, in, out, total, step);
+            ASSERT_TRUE(r.Ok());
+            EXPECT_EQ(r.Step.Done, total);
+            EXPECT_EQ(last, total);
+            EXPECT_EQ(in.Position(), total);
+            if (!compress) {
+                EXPECT_EQ(out.Size(), total);
+            }
+        }
+    }
+}
+
 TEST(DataPath, ShortReadsAreTyped)
 {
     const Bytes input = kit::Pattern(50000);

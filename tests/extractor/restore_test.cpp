@@ -2,6 +2,7 @@
 // restoring through its two readers, driven by the window's own handlers
 // with the scripted seam.
 #include "ExtractorFixture.h"
+#include "FileChanges.h"
 #include "FileLimit.h"
 #include "OpenOutputs.h"
 
@@ -412,6 +413,38 @@ TEST_F(ExtractorFixture, AFailedRestoreOverwritesItsPartialOutputBeforeItGoes)
         ExpectIdle();
         Seam->Calls.clear();
     }
+}
+
+// The program's own file, saved over or rewritten by another program while
+// it restores: the restore fails as a failed one does, its plaintext
+// overwritten and gone, an existing file of the stored name kept.
+TEST_F(ExtractorFixture, AProgramChangedWhileItRestoresFailsTheRestore)
+{
+    const kit::Bytes input = Input(300000);
+    for (const bool compress : {false, true})
+        for (const testutil::TChange change : testutil::AllChanges) {
+            SCOPED_TRACE(std::string(compress ? "compressed, " : "plain, ") + testutil::ChangeName(change));
+            kit::TWriteOptions o;
+            o.Compress = compress;
+            o.Crc = true;
+            StartOn(kit::Write(Sfx(o), input));
+            testutil::AgeFile(Self);
+            WriteText(Folder / "report.txt", "the only copy of an older file");
+            int steps = 0;
+            SetRestoreStepHook([&] {
+                if (++steps == 2)
+                    testutil::Change(change, Self);
+            });
+            Seam->QueueBox(mrYes);
+            Ok();
+            Decrypt();
+            SetRestoreStepHook({});
+            EXPECT_EQ(BoxTexts().back(), "Unable to read input file \"" + Self + "\": the file changed while it was read");
+            EXPECT_EQ(ReadText(Folder / "report.txt"), "the only copy of an older file");
+            EXPECT_EQ(OtherFiles(), std::vector<std::string>{"report.txt"});
+            ExpectIdle();
+            Seam->Calls.clear();
+        }
 }
 
 TEST_F(ExtractorFixture, PositionsPastTwoGigabytesAreRead)
