@@ -327,6 +327,11 @@ const char* DataResultName(TDataResult Result)
     return i < std::size(ResultNames) ? ResultNames[i] : "?";
 }
 
+bool SourceReadToItsEnd(TDataResult Result)
+{
+    return Result != TDataResult::Stopped && Result != TDataResult::ShortWrite;
+}
+
 TDataOutcome EncryptPlain(TKR_cipher& Cipher, TStream& Source, TStream& Dest, std::int64_t Total,
                           const TChunkCallback& OnChunk)
 {

@@ -28,6 +28,12 @@ enum class TDataResult : std::uint8_t {
 // "Done", "ShortRead" etc.: the enumerator's name.
 const char* DataResultName(TDataResult Result);
 
+// The source was read to where the path ended by itself: all of it, or a
+// read that fell short or a chunk that did not inflate (not a stop, nor a
+// failed write). Then what the source's file is now tells whether the
+// bytes read were of one version of it.
+bool SourceReadToItsEnd(TDataResult Result);
+
 // What a task counts after each chunk (each call, for plain data).
 struct TChunkStep {
     // Plain paths: the sum of the counts the cipher calls returned so far.

@@ -373,7 +373,7 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
         throw;
     }
     // A read that fell short or a chunk that did not inflate then came of the change.
-    const bool changed = moved.Result != TDataResult::ShortWrite && !start.Unchanged(kr::StateOf(*Input));
+    const bool changed = SourceReadToItsEnd(moved.Result) && !start.Unchanged(kr::StateOf(*Input));
     Input.reset();
     cipher.reset();
     if (!moved.Ok() || changed) {

@@ -148,7 +148,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         // Plaintext of a container that another program changed meanwhile is
         // of no one version of it; a read that fell short or a chunk that
         // did not inflate then came of that change.
-        if (frame::ReadsEnded(r.Result) && !start.Unchanged(kr::StateOf(*in))) {
+        if (kre::SourceReadToItsEnd(r.Result) && !start.Unchanged(kr::StateOf(*in))) {
             fail(frame::ChangedErrorText(I));
             return;
         }

@@ -196,7 +196,7 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
                                              : kre::EncryptPlain(*TaskCipher, source, dest, total, step);
         // The container holds the bytes read, with a checksum of them: both
         // must be of the file as it was when the task began.
-        if (frame::ReadsEnded(r.Result) && !start.Unchanged(kr::StateOf(*in))) {
+        if (kre::SourceReadToItsEnd(r.Result) && !start.Unchanged(kr::StateOf(*in))) {
             fail(frame::ChangedErrorText(I));
             return;
         }

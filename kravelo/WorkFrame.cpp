@@ -1,6 +1,5 @@
 #include "WorkFrame.h"
 
-#include "DataPath.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "Main.h"
@@ -149,11 +148,6 @@ std::string ErrorCause(int Error, const char* Otherwise) { return Error != 0 ? s
 std::string ChangedErrorText(const std::string& Path)
 {
     return FileErrorText("Error reading", Path, "the file changed while it was read");
-}
-
-bool ReadsEnded(kre::TDataResult Result)
-{
-    return Result != kre::TDataResult::Stopped && Result != kre::TDataResult::ShortWrite;
 }
 
 std::string WriteErrorText(const std::string& Path, int Error)

@@ -6,10 +6,6 @@
 #include <functional>
 #include <string>
 
-namespace kre {
-enum class TDataResult : std::uint8_t;
-}
-
 // Enables or disables the seven navigation buttons (not Status, Start, Stop).
 void SetNavigationEnabled(bool Enabled);
 
@@ -72,10 +68,6 @@ std::string ErrorCause(int Error, const char* Otherwise);
 // "Error reading \"/a/b\": the file changed while it was read": another
 // program wrote, truncated, renamed or replaced a file while a task read it.
 std::string ChangedErrorText(const std::string& Path);
-// A data path's end after which the input's reads are over and tell of the
-// file: all of it read, or a read or chunk that failed (not a stop, nor a
-// failed write).
-bool ReadsEnded(kre::TDataResult Result);
 // "Error writing \"/a/b\": " and the cause of Error, an output's failed write.
 std::string WriteErrorText(const std::string& Path, int Error);
 // A finished output that could not take its name (errno tells why).
