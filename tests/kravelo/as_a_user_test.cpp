@@ -25,6 +25,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -35,6 +36,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,7 @@ struct TPoint {
 constexpr TPoint EncryptPage{52, 92}, DecryptPage{52, 156}, ExitButton{560, 28};
 constexpr TPoint InputBrowse{540, 147}, OutputBrowse{540, 189};  // the same places on both pages
 constexpr TPoint CompressBox{137, 236}, WipeBox{137, 236 + 24}, CrcBox{363, 236 + 24};
+constexpr TPoint DecryptWipeBox = CompressBox;  // the Decrypt page's first option
 constexpr TPoint PasswordEdit{220, 354}, StartButton{540, 353};
 // The password field's text area (window coordinates), and the width a few
 // characters take in a text area.
@@ -66,17 +69,28 @@ std::string ReadAll(const std::string& Path)
     return s.str();
 }
 
+// The files the process holds open, as the system names them: a file that
+// lost its name as "<folder>/<name> (deleted)", one made with no name as
+// "<folder>/#<inode> (deleted)".
+std::vector<fs::path> OpenFiles(pid_t Pid)
+{
+    std::vector<fs::path> open;
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", ec)) {
+        std::error_code rc;
+        fs::path target = fs::read_symlink(fd.path(), rc);
+        if (!rc)
+            open.push_back(std::move(target));
+    }
+    return open;
+}
+
 // True while the process holds the file open (the task writing it).
 bool OpenBy(pid_t Pid, const std::string& Path)
 {
     std::error_code ec;
-    const fs::path target = fs::weakly_canonical(Path, ec);
-    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", ec)) {
-        std::error_code rc;
-        if (fs::read_symlink(fd.path(), rc) == target)
-            return true;
-    }
-    return false;
+    const std::vector<fs::path> open = OpenFiles(Pid);
+    return std::find(open.begin(), open.end(), fs::weakly_canonical(Path, ec)) != open.end();
 }
 
 // How another program's text reaches the password field.
@@ -647,6 +661,120 @@ TEST_F(AsAUser, AWipeLeavesALinkedInputAndItsTargetAlone)
     EXPECT_EQ(fs::read_symlink(Input), target);
     ExitWhenIdle();
 }
+
+// Another program saves a new version of the file a task reads, with the
+// wipe ticked, the usual way: it writes the new version beside it and
+// renames it over the name (an editor's or a sync tool's save) while the
+// task still reads the old one. The task fails, since what it read changed
+// under it; the new version stays at its name byte for byte, the output
+// that was there keeps its bytes, and nothing else is left in the folders.
+struct TSavedOverCase {
+    const char* Name;
+    bool Decrypt;  // the container saved over during its decryption, not the input during its encryption
+};
+
+void PrintTo(const TSavedOverCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class AsAUserSavingOverTheTasksFile : public AsAUser, public ::testing::WithParamInterface<TSavedOverCase> {
+protected:
+    // Large enough that the task still reads for seconds once the test has
+    // seen it under way; holes, which cost nothing to make (the task
+    // enciphers and writes every byte still).
+    static constexpr std::int64_t Size = std::int64_t{512} << 20;
+
+    bool Decrypting() const { return GetParam().Decrypt; }
+    std::string Read() const { return Decrypting() ? Container() : Input; }
+    std::string Output() const { return Decrypting() ? Restored() : Container(); }
+    // The bytes of a file under Password, its name the task's file's.
+    tb::Bytes ContainerOf(const tb::Bytes& Plain, const std::string& Password) const
+    {
+        kit::TWriteOptions o;
+        o.Password = Password;
+        o.InputPath = Input;
+        return kit::Write(o, Plain);
+    }
+    // The file at Path holds these bytes (a large one is not read).
+    static bool Holds(const std::string& Path, const tb::Bytes& Bytes)
+    {
+        std::error_code ec;
+        return fs::file_size(Path, ec) == Bytes.size() && !ec && testutil::ReadBytes(Path) == Bytes;
+    }
+    // While the program holds a file open in the output's folder other
+    // than the one the task reads (under its name, or with " (deleted)"
+    // once renamed over): the task's pending output.
+    bool Writing()
+    {
+        std::error_code ec;
+        const fs::path folder = fs::canonical(fs::path(Output()).parent_path(), ec);
+        const std::string read = fs::path(Read()).filename().string();
+        const std::vector<fs::path> open = OpenFiles(App->Pid());
+        return std::any_of(open.begin(), open.end(), [&](const fs::path& F) {
+            return F.parent_path() == folder && !F.filename().string().starts_with(read);
+        });
+    }
+};
+
+TEST_P(AsAUserSavingOverTheTasksFile, TheNewVersionSurvivesAndTheTaskFails)
+{
+    const std::string password = "saved over";
+    // The old version: a large input, or a large container (of no password
+    // check, whose data any password deciphers).
+    const tb::Bytes header = ContainerOf({}, password);
+    ASSERT_TRUE(testutil::WriteSparse(Read(), Size, {{0, Decrypting() ? std::string(header.begin(), header.end())
+                                                                       : std::string("the old notes")}}));
+    const tb::Bytes noise = tb::Noise(100000, 77);
+    const tb::Bytes newVersion = Decrypting() ? ContainerOf(noise, password) : noise;
+    testutil::WriteBytes(Read() + ".new", newVersion);
+    const std::string earlier = "the output of an earlier task";
+    testutil::WriteText(Output(), earlier);
+
+    if (Decrypting()) {
+        ChooseToDecrypt();
+        Click(DecryptWipeBox);
+        TypePassword(password);
+        Click(StartButton);
+    } else {
+        StartEncrypting(password, false, false, true);
+    }
+    const TWindowId question = App->WaitForWindow("Confirm");  // the earlier output replaced: Yes
+    App->Key(question, "Return");
+    App->WaitForWindowGone(question);
+    App->WaitUntil("the task under way", [&] { return Writing(); }, 60);
+    ASSERT_EQ(std::rename((Read() + ".new").c_str(), Read().c_str()), 0) << std::strerror(errno);
+    ASSERT_TRUE(Writing()) << "the task was over before the new version was saved: a larger file is needed";
+
+    // The end: a box, or the wipe of the new version under way.
+    TWindowId box = 0;
+    App->WaitUntil("the task over", [&] {
+        for (const char* title : {"Error", "Information", "Kravelo"})
+            if ((box = App->FindWindow(title)) != 0)
+                return true;
+        return !Holds(Read(), newVersion);
+    }, 240);
+    EXPECT_NE(box, 0u) << "the task ended with no box";
+    if (box) {
+        EXPECT_EQ(App->WindowTitle(box), "Error");
+        App->Key(box, "Return");
+        App->WaitForWindowGone(box);
+    }
+    ExitWhenIdle();
+    EXPECT_TRUE(Holds(Read(), newVersion)) << "the new version was changed";
+    EXPECT_TRUE(Holds(Output(), tb::Bytes(earlier.begin(), earlier.end()))) << "the earlier output was changed";
+    std::vector<std::string> left;
+    for (const char* folder : {"in", "restore"})
+        for (const auto& e : fs::directory_iterator(Files / folder))
+            left.push_back(std::string(folder) + "/" + e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> kept{"in/notes.kre", "in/notes.txt"};
+    if (Decrypting())
+        kept.push_back("restore/notes.txt");
+    EXPECT_EQ(left, kept) << "the folders hold other files than before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tasks, AsAUserSavingOverTheTasksFile,
+                         ::testing::Values(TSavedOverCase{"InputDuringAnEncryption", false},
+                                           TSavedOverCase{"ContainerDuringADecryption", true}),
+                         [](const auto& I) { return std::string(I.param.Name); });
 
 // A file system of 8 MiB (tmpfs) over a folder while the object lives.
 class TSmallFileSystem {
