@@ -303,7 +303,7 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
     const TContainerHeader& h = Info.Header;
     // The program's own file, read just now, must stay as it is to the end
     // of its data: a copy saved over it meanwhile is of no one version.
-    const kr::TFileState start = kr::StateOf(*Input);
+    kr::TChangeWatch watch(*Input);
     const std::string output = RestoredPathOf(OutputFolder, h.OrigName);
     // By text, and by identity: another name for the program's own file.
     if (output == InputPath || SameFile(InputPath, output)) {
@@ -357,6 +357,8 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
     TDataOutcome moved;
     try {
         moved = DecryptData(*cipher, *Input, out->Stream(), Info, [&](const TChunkStep& Step) {
+            if (watch.Changed())
+                return true;
             ProgressBar1->SetPosition(ProgressPercent(Step.Done, payload));
             Application->ProcessMessages();
             if (gRestoreStepHook)
@@ -373,7 +375,7 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
         throw;
     }
     // A read that fell short or a chunk that did not inflate then came of the change.
-    const bool changed = SourceReadToItsEnd(moved.Result) && !start.Unchanged(kr::StateOf(*Input));
+    const bool changed = watch.Seen() || (SourceReadToItsEnd(moved.Result) && watch.Changed());
     Input.reset();
     cipher.reset();
     if (!moved.Ok() || changed) {

@@ -60,7 +60,7 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
     }
     // What the task reads must stay the file it was from here to the end
     // of its data.
-    const kr::TFileState start = kr::StateOf(*in);
+    kr::TChangeWatch watch(*in);
     // Header, and for compressed data the chunk table, through the
     // container's own reader; the stream then stands at the first data byte.
     kre::TContainerInfo info;
@@ -143,12 +143,12 @@ void DecryptTask(const std::string& I, const std::string& OutputFolder, bool Han
         }
         frame::LoopStart(frame::TTaskKind::Decrypt);
         const kre::TDataOutcome r = kre::DecryptData(*TaskCipher, source, dest, info, [&](const kre::TChunkStep& s) {
-            return frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt, s.Last);
+            return watch.Changed() || frame::ChunkStep(s.Done, total, 0, frame::TTaskKind::Decrypt, s.Last);
         });
         // Plaintext of a container that another program changed meanwhile is
         // of no one version of it; a read that fell short or a chunk that
         // did not inflate then came of that change.
-        if (kre::SourceReadToItsEnd(r.Result) && !start.Unchanged(kr::StateOf(*in))) {
+        if (watch.Seen() || (kre::SourceReadToItsEnd(r.Result) && watch.Changed())) {
             fail(frame::ChangedErrorText(I));
             return;
         }

@@ -104,9 +104,9 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         MessageDlg(UiTexts[20], mtError, mbOK, 0);
         return;
     }
-    const kr::TFileState start = kr::StateOf(*in);
+    kr::TChangeWatch watch(*in);
     const std::int64_t total = in->Size();
-    if (OptIncludeCRC && !checksummed.Unchanged(start)) {
+    if (OptIncludeCRC && !checksummed.Unchanged(watch.Start())) {
         in.reset();
         TaskHeader.Clear();
         frame::TaskFailed(FailedPrefix, I, frame::ChangedErrorText(I));
@@ -190,13 +190,15 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
         kre::WriteHeader(dest, TaskHeader);
 
         frame::LoopStart(kind);
-        auto step = [&](const kre::TChunkStep& s) { return frame::ChunkStep(s.Done, total, s.Packed, kind, s.Last); };
+        auto step = [&](const kre::TChunkStep& s) {
+            return watch.Changed() || frame::ChunkStep(s.Done, total, s.Packed, kind, s.Last);
+        };
         kre::TChunkTable table;
         const kre::TDataOutcome r = Compress ? kre::EncryptCompressed(*TaskCipher, source, dest, total, table, step)
                                              : kre::EncryptPlain(*TaskCipher, source, dest, total, step);
         // The container holds the bytes read, with a checksum of them: both
         // must be of the file as it was when the task began.
-        if (kre::SourceReadToItsEnd(r.Result) && !start.Unchanged(kr::StateOf(*in))) {
+        if (watch.Seen() || (kre::SourceReadToItsEnd(r.Result) && watch.Changed())) {
             fail(frame::ChangedErrorText(I));
             return;
         }

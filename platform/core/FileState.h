@@ -41,6 +41,28 @@ TFileState StateOf(const TFileStream& File);
 // on the descriptor it opens).
 TFileState StateAt(const std::string& FileName);
 
+// The file a task reads, looked at again after each of its chunks, so that
+// a change ends the task at once rather than at the end of a long read.
+class TChangeWatch {
+public:
+    explicit TChangeWatch(const TFileStream& File) : FFile(File), FStart(StateOf(File)) {}
+    // The file when the watch began.
+    const TFileState& Start() const { return FStart; }
+    // Looks again: true once the file is not as it was (and from then on).
+    bool Changed()
+    {
+        FSeen = FSeen || !FStart.Unchanged(StateOf(FFile));
+        return FSeen;
+    }
+    // A change found by an earlier look, without a new one.
+    bool Seen() const { return FSeen; }
+
+private:
+    const TFileStream& FFile;
+    TFileState FStart;
+    bool FSeen = false;
+};
+
 // A second descriptor, for reading and writing, of the very file open at
 // File (Linux's /proc/self/fd: the file itself, even once no name leads to
 // it). Null, errno set, when the user may not write it.

@@ -439,6 +439,7 @@ TEST_F(ExtractorFixture, AProgramChangedWhileItRestoresFailsTheRestore)
             Ok();
             Decrypt();
             SetRestoreStepHook({});
+            EXPECT_EQ(steps, 2);  // told at the next chunk, not at the end
             EXPECT_EQ(BoxTexts().back(), "Unable to read input file \"" + Self + "\": the file changed while it was read");
             EXPECT_EQ(ReadText(Folder / "report.txt"), "the only copy of an older file");
             EXPECT_EQ(OtherFiles(), std::vector<std::string>{"report.txt"});

@@ -56,6 +56,7 @@ TEST_F(TaskFixture, AnInputChangedDuringTheTaskFailsItAndNothingIsWiped)
                 Seam->QueueBox(mrOk);
                 SetPassword("secret");
                 RunEncryptTask(kind, in, out);
+                EXPECT_EQ(Steps, 2);  // told at the next chunk, not at the end
                 ASSERT_EQ(BoxTexts().size(), 2u);
                 EXPECT_EQ(BoxTexts()[1], ChangedBox(in));
                 EXPECT_EQ(LastLog(), "Encryption FAILED >> " + in);
@@ -140,6 +141,7 @@ TEST_F(TaskFixture, AContainerChangedDuringItsDecryptionFailsItAndItsPlaintextGo
             Seam->QueueBox(mrOk);
             Decrypt(c, into.Path());
             OnStep = {};
+            EXPECT_EQ(Steps, 2);
             ASSERT_EQ(BoxTexts().size(), 2u);
             EXPECT_EQ(BoxTexts()[1], ChangedBox(c));
             EXPECT_EQ(LastLog(), "Decryption FAILED >> " + c);
