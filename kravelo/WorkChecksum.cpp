@@ -43,7 +43,7 @@ void ProcessMessages() { Application->ProcessMessages(); }
 
 }  // namespace
 
-bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void()>& BeforeRead)
+bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<bool()>& BeforeRead)
 {
     // The running value starts from 0, the preset of all bits set, and is the
     // final value after each piece (the convention zlib's crc32 keeps).
@@ -51,7 +51,8 @@ bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void
     // The file's bytes pass through here (plaintext before an encryption).
     kr::TSecretBytes buffer(static_cast<std::size_t>(CrcReadSize));
     for (;;) {
-        BeforeRead();
+        if (!BeforeRead())
+            return false;
         bool failed = false;
         const std::int32_t n = ReadChecked(Source, buffer.data(), CrcReadSize, failed);
         if (failed)
@@ -77,7 +78,11 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc)
     // A read that fails part-way must not give the checksum of a shorter
     // file, which a stored CRC could then match: it gives 0 as well.
     std::uint32_t crc = 0;
-    if (Crc32OfStream(*file, crc, [] { ProcessMessages(); }))
+    // A closed window gives the checksum up: nothing waits for it.
+    if (Crc32OfStream(*file, crc, [] {
+            ProcessMessages();
+            return !Application->Terminated();
+        }))
         Crc = crc;
 }
 
@@ -107,6 +112,8 @@ std::string RefusalText(kr::TInPlaceRefusal Refusal, int Error)
 
 void WipeFile(const std::string& Path)
 {
+    if (Application->Terminated())
+        return;
     TWaitScope wait(Path, "  Wipping file  ");
     const std::string wiped = ExtractFilePath(Path) + "wiped.file";
     const bool moved = RenameFile(Path, wiped);
