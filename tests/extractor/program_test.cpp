@@ -277,6 +277,7 @@ TEST_F(RealProgram, ClosedWhileRestoringItEndsAndKeepsTheExistingFile)
     }, 60);
     App.CloseWindow(win);
     EXPECT_EQ(App.WaitForExit(60), 0);
+    ASSERT_EQ(std::filesystem::file_size(existing), 4u) << "the file was replaced";
     EXPECT_EQ(ReadText(existing), "mine");
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(Folder.Path()))

@@ -1114,6 +1114,12 @@ protected:
         App->Key(question, "Return");
         App->WaitForWindowGone(question);
     }
+    // The file holds Text, and nothing more (compared by size first: a file
+    // that replaced it may be large).
+    static bool Holds(const std::string& Path, const std::string& Text)
+    {
+        return fs::file_size(Path) == Text.size() && ReadAll(Path) == Text;
+    }
     static std::vector<std::string> Names(const std::string& Folder)
     {
         std::vector<std::string> names;
@@ -1135,7 +1141,7 @@ TEST_F(AsAUserClosing, WhileEncryptingKeepsTheExistingContainer)
     AgreeToReplace();
     WaitUntilWritten(Files / "in", Started);
     CloseAndExpectTheEnd();
-    EXPECT_EQ(ReadAll(Container()), earlier);
+    EXPECT_TRUE(Holds(Container(), earlier)) << "the container was replaced";
     EXPECT_EQ(fs::file_size(Input), static_cast<std::uintmax_t>(Large));
     EXPECT_EQ(Names(Files / "in"), (std::vector<std::string>{"notes.kre", "notes.txt"}));
 }
@@ -1155,7 +1161,7 @@ TEST_F(AsAUserClosing, WhileDecryptingKeepsTheExistingFile)
     AgreeToReplace();
     WaitUntilWritten(Files / "restore", Started);
     CloseAndExpectTheEnd();
-    EXPECT_EQ(ReadAll(Restored()), earlier);
+    EXPECT_TRUE(Holds(Restored(), earlier)) << "the file was replaced";
     EXPECT_EQ(Names(Files / "restore"), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(fs::file_size(Container()), static_cast<std::uintmax_t>(kre::HeaderSize + Large));
 }
@@ -1172,7 +1178,7 @@ TEST_F(AsAUserClosing, DuringTheChecksumBeginsNoOutput)
     const TWindowId wait = App->WaitForWindow("Please wait...");
     EXPECT_EQ(App->TransientFor(wait), Main) << "the wait window is not kept above the main window";
     CloseAndExpectTheEnd();
-    EXPECT_EQ(ReadAll(Container()), earlier);
+    EXPECT_TRUE(Holds(Container(), earlier)) << "the container was replaced";
     EXPECT_EQ(Names(Files / "in"), (std::vector<std::string>{"notes.kre", "notes.txt"}));
     EXPECT_NE(ReadAll(Prog / "Kravelo.ini").find("IncludeCRC=1"), std::string::npos);
 }
