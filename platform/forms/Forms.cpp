@@ -204,14 +204,16 @@ void TForm::SetVisible(bool Value)
     TForm* parent = PopupParent();
     if (!Native().Window->shown()) {
         // FLTK names a window that a modal or non-modal one is transient
-        // for as it creates it, before the window manager sees it mapped.
-        if (parent && !Native().Window->modal())
+        // for as it creates it, before the window manager sees it mapped
+        // (and leaves it unmapped when that one is minimised: then the hint
+        // alone follows).
+        if (parent && parent->Window()->visible() && !Native().Window->modal())
             Native().Window->set_non_modal();
         else if (!Native().Window->modal())
             Native().Window->clear_modal_states();
     }
     Native().Window->show();
-    // FLTK's pick is the window it made last: the main form is named here.
+    // FLTK picks one of the program's shown windows: the main form is named here.
     if (parent && fl_display)
         XSetTransientForHint(fl_display, fl_xid(Native().Window), fl_xid(parent->Window()));
     ApplyDecorations();
