@@ -363,7 +363,7 @@ void TMainForm::Restore(std::unique_ptr<TFileStream> Input, const TContainerInfo
             Application->ProcessMessages();
             if (gRestoreStepHook)
                 gRestoreStepHook();
-            return false;
+            return Application->Terminated();  // the window closed: the restore fails
         });
     } catch (...) {
         // A restore that raises (the memory exhausted, say) fails as any
@@ -423,6 +423,10 @@ std::uint32_t TMainForm::FileCrc32(const std::string& FileName)
     std::uint32_t crc = 0;
     for (;;) {
         Application->ProcessMessages();
+        // The window closed: the check is given up (the file stays, as a
+        // mismatch leaves it).
+        if (Application->Terminated())
+            return 0;
         const std::int32_t n = f->Read(piece.data(), CrcPiece);
         if (n <= 0)
             break;

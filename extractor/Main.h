@@ -42,8 +42,9 @@ public:
     // into OutputFolder; every outcome is shown to the user here.
     void KR_DecryptFile(const std::string& InputPath, const std::string& OutputFolder);
     void KR_CompressDecryptFile(const std::string& InputPath, const std::string& OutputFolder);
-    // The CRC-32 of a whole file (0 when it cannot be opened), read in
-    // pieces of 65521 bytes with the window disabled.
+    // The CRC-32 of a whole file (0 when it cannot be opened, or when the
+    // window is closed meanwhile), read in pieces of 65521 bytes with the
+    // window disabled.
     std::uint32_t FileCrc32(const std::string& FileName);
 
 private:

@@ -7,6 +7,8 @@ TformCRC::TformCRC(TComponent* AOwner) : TForm(AOwner)
     SetCaption("Please wait...");
     SetBorderStyle(bsToolWindow);
     SetPosition(poScreenCenter);
+    // Above the disabled main window, where a click on that one cannot bury it.
+    SetPopupMode(pmAuto);
     SetColor(clSilver);
     Font().SetName("MS Sans Serif");
     Font().SetSize(8);

@@ -45,7 +45,7 @@ void ProcessMessages() { Application->ProcessMessages(); }
 
 }  // namespace
 
-bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void()>& BeforeRead)
+bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<bool()>& BeforeRead)
 {
     // The running value starts from 0, the preset of all bits set, and is the
     // final value after each piece (the convention zlib's crc32 keeps).
@@ -53,7 +53,8 @@ bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void
     // The file's bytes pass through here (plaintext before an encryption).
     kr::TSecretBytes buffer(static_cast<std::size_t>(CrcReadSize));
     for (;;) {
-        BeforeRead();
+        if (!BeforeRead())
+            return false;
         bool failed = false;
         const std::int32_t n = ReadChecked(Source, buffer.data(), CrcReadSize, failed);
         if (failed)
@@ -81,7 +82,11 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc, kr::TFileState& Read
     // A read that fails part-way must not give the checksum of a shorter
     // file, which a stored CRC could then match: it gives 0 as well.
     std::uint32_t crc = 0;
-    if (Crc32OfStream(*file, crc, [] { ProcessMessages(); }))
+    // A closed window gives the checksum up: nothing waits for it.
+    if (Crc32OfStream(*file, crc, [] {
+            ProcessMessages();
+            return !Application->Terminated();
+        }))
         Crc = crc;
     if (start.Unchanged(kr::StateOf(*file)))
         Read = start;
@@ -164,6 +169,8 @@ void NameTaken(const std::string& Path, const TFileStream& Read, const std::stri
 // this wipe may move, overwrite or delete.
 void Wipe(const std::string& Path, const TFileStream* Read)
 {
+    if (Application->Terminated())
+        return;
     TWaitScope wait(Path, "  Wipping file  ");
     const kr::TFileState own = Read ? kr::StateOf(*Read) : kr::TFileState{};
     const auto ours = [&](const kr::TFileState& S) { return !Read || own.SameFileAs(S); };

@@ -15,7 +15,8 @@ constexpr std::int32_t CrcReadSize = 65521;
 
 // The CRC-32 of ISO-HDLC (zlib, PNG: reflected polynomial 0xEDB88320, preset
 // and final complement) of the file at Path into Crc. A file that cannot be
-// opened, or whose read fails part-way, gives 0, as an empty file does.
+// opened, or whose read fails part-way, gives 0, as an empty file does; so
+// does a checksum that the program's end (its window closed) cuts short.
 void FileCrc32(const std::string& Path, std::uint32_t& Crc);
 // The same, and in Read the file as it was when the pass began: not Known
 // when it could not be opened, or when it changed during the pass (its
@@ -32,6 +33,9 @@ void FileCrc32(const std::string& Path, std::uint32_t& Crc, kr::TFileState& Read
 // someone else's too. A file that is refused or cannot be overwritten goes
 // back to its own name, and an error box names it and says why, and whether
 // the overwrite had begun (the file then holds part of its data only).
+// Once the program is ending (its window closed) no wipe begins; one that
+// has begun runs to its end, as no stop reaches it: cut short, it would
+// leave the file partly overwritten, under its name or as "wiped.file".
 void WipeFile(const std::string& Path);
 // The wipe after a task: only the file the task read, open at Read, is
 // wiped, however its name was used meanwhile. A file that has taken the
@@ -54,6 +58,7 @@ void SetWipeStepHook(std::function<void(TWipeStep)> Hook);
 kr::TOverwrite OverwriteFile(TFileStream& File);
 
 // The checksum loop of FileCrc32 over an open stream: BeforeRead runs before
-// every read of CrcReadSize bytes, the last one (of 0 bytes) included. False
-// when a read fails.
-bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<void()>& BeforeRead);
+// every read of CrcReadSize bytes, the last one (of 0 bytes) included, and
+// gives false to give the checksum up. False when a read fails or the
+// checksum was given up.
+bool Crc32OfStream(TStream& Source, std::uint32_t& Crc, const std::function<bool()>& BeforeRead);

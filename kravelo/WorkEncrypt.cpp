@@ -92,6 +92,8 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
     kr::TFileState checksummed;
     if (OptIncludeCRC)
         FileCrc32(I, TaskHeader.Crc32, checksummed);
+    if (Application->Terminated())
+        return;  // closed during the checksum: no output is begun
     const bool replace = at.Taken;
     if (replace && MessageDlg(UiTexts[18], mtConfirmation, mbYesNoCancel, 0) != mrYes) {
         TaskHeader.Clear();

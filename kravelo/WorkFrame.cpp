@@ -121,7 +121,9 @@ bool ChunkStep(std::int64_t Done, std::int64_t Total, std::int64_t Packed, TTask
     Application->ProcessMessages();
     if (gPendingMessagesHook)
         gPendingMessagesHook();
-    return StopRequested;
+    // A closed window ends the program: the task takes its stop sequence
+    // first, as if Stop had been clicked.
+    return StopRequested || Application->Terminated();
 }
 
 void LeaveBusy()

@@ -48,7 +48,8 @@ void SelectLastLogLine();
 // enabled, and (unless the ratio is figured per chunk) the ratio at 100 %.
 void LoopStart(TTaskKind Kind);
 // After every chunk: the figures, the window's pending messages, then the
-// stop request, which the result gives. The figures are written for the
+// stop request, which the result gives (a closed main window, which ends
+// the program, requests the stop too). The figures are written for the
 // first and the last chunk and otherwise at most ten times a second, so that
 // repainting them does not slow a fast task; the messages and the stop
 // request are handled after every chunk.

@@ -107,4 +107,27 @@ bool LinkUnnamed(int Fd, const std::string& Name)
     return false;
 }
 
+bool NameUnnamed(int Fd, const std::string& Target, bool Replace, const char* Suffix)
+{
+    if (LinkUnnamed(Fd, Target))
+        return true;
+    if (!Replace || errno != EEXIST)
+        return false;
+    const std::string folder = ExtractFilePath(Target);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temp = ShortNameBeside(folder, Suffix);
+        if (LinkUnnamed(Fd, temp)) {
+            if (::rename(temp.c_str(), Target.c_str()) == 0)
+                return true;
+            const int err = errno;
+            ::unlink(temp.c_str());
+            errno = err;
+            return false;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 }  // namespace kr

@@ -48,4 +48,11 @@ int OpenUnnamed(const std::string& Folder);
 // it cannot.
 bool LinkUnnamed(int Fd, const std::string& Name);
 
+// Gives the file of OpenUnnamed the name Target. A file there is replaced
+// when Replace (a link never replaces a name: the file takes a short hidden
+// name beside Target first, ending in Suffix, then replaces Target in one
+// rename(2)), and otherwise stays, with EEXIST. False, errno set, when it
+// cannot.
+bool NameUnnamed(int Fd, const std::string& Target, bool Replace, const char* Suffix);
+
 }  // namespace kr

@@ -120,28 +120,7 @@ bool TPendingFile::MoveIntoPlace(bool Replace)
 {
     if (!FTemp.empty())
         return Replace ? ::rename(FTemp.c_str(), FTarget.c_str()) == 0 : RenameFile(FTemp, FTarget);
-    const int fd = FStream->Handle();
-    if (kr::LinkUnnamed(fd, FTarget))
-        return true;
-    if (!Replace || errno != EEXIST)
-        return false;  // a file that took the name meanwhile stays
-    // A link never replaces a name: the file takes a short one beside the
-    // target first, then replaces the target in one rename(2).
-    const std::string folder = ExtractFilePath(FTarget);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string temp = kr::ShortNameBeside(folder, PendingSuffix);
-        if (kr::LinkUnnamed(fd, temp)) {
-            if (::rename(temp.c_str(), FTarget.c_str()) == 0)
-                return true;
-            const int err = errno;
-            ::unlink(temp.c_str());
-            errno = err;
-            return false;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    return kr::NameUnnamed(FStream->Handle(), FTarget, Replace, PendingSuffix);
 }
 
 void TPendingFile::Discard()

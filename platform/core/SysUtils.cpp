@@ -180,21 +180,30 @@ bool SaveFileContents(const std::string& FileName, const std::string& Contents)
         if (::access(target.c_str(), W_OK) != 0)
             return false;
     }
-    // A new file beside the old one, then a rename over it.
+    // A new file beside the old one, then moved over it. It has no name
+    // until its data is whole (a short hidden one where the file system
+    // cannot do that), so a process killed meanwhile leaves nothing.
     const std::string folder = ExtractFilePath(target);
     std::string temp;
-    const int fd = kr::CreateBeside(folder, ".tmp", temp);
+    int fd = kr::OpenUnnamed(folder);
+    if (fd < 0)
+        fd = kr::CreateBeside(folder, ".tmp", temp);
     if (fd >= 0) {
         bool ok = kr::TakeAttributes(fd, exists ? &st : nullptr, kr::PlainCreateMode(0666)) && WriteAll(fd, Contents) &&
                   ::fsync(fd) == 0;
-        ok = CloseKeepingError(fd, ok) && ::rename(temp.c_str(), target.c_str()) == 0;
-        if (!ok) {
-            const int err = errno;
-            ::unlink(temp.c_str());
-            errno = err;
+        if (temp.empty()) {
+            ok = ok && kr::NameUnnamed(fd, target, true, ".tmp");
+            ok = CloseKeepingError(fd, ok);
         } else {
-            kr::FlushFolder(folder);
+            ok = CloseKeepingError(fd, ok) && ::rename(temp.c_str(), target.c_str()) == 0;
+            if (!ok) {
+                const int err = errno;
+                ::unlink(temp.c_str());
+                errno = err;
+            }
         }
+        if (ok)
+            kr::FlushFolder(folder);
         return ok;
     }
     // The folder takes no new file, but the file itself may be written: in place.

@@ -201,11 +201,33 @@ void TForm::SetVisible(bool Value)
         if (BorderStyle() == bsNone)
             Native().Window->border(0);
     }
+    TForm* parent = PopupParent();
+    if (!Native().Window->shown()) {
+        // FLTK names a window that a modal or non-modal one is transient
+        // for as it creates it, before the window manager sees it mapped
+        // (and leaves it unmapped when that one is minimised: then the hint
+        // alone follows).
+        if (parent && parent->Window()->visible() && !Native().Window->modal())
+            Native().Window->set_non_modal();
+        else if (!Native().Window->modal())
+            Native().Window->clear_modal_states();
+    }
     Native().Window->show();
+    // FLTK picks one of the program's shown windows: the main form is named here.
+    if (parent && fl_display)
+        XSetTransientForHint(fl_display, fl_xid(Native().Window), fl_xid(parent->Window()));
     ApplyDecorations();
     FEverShown = true;
     if (FActiveControl && FActiveControl->CanFocus() && FActiveControl->Widget())
         FActiveControl->Widget()->take_focus();
+}
+
+TForm* TForm::PopupParent() const
+{
+    TForm* main = Application->MainForm();
+    if (FPopupMode != pmAuto || !main || main == this || !main->Visible() || !main->Window()->shown())
+        return nullptr;
+    return main;
 }
 
 // Motif hints, which most X window managers read: what the title bar offers.
@@ -266,8 +288,10 @@ void TForm::WidgetChanged()
 {
     // The window's callback runs for the window manager's close request and
     // for Escape; only the first closes (the class library ignores Escape
-    // without a Cancel button), and a disabled form cannot be closed.
-    if (Fl::event() != FL_CLOSE || !Enabled())
+    // without a Cancel button). A disabled form cannot be closed, but for the
+    // main form: closing it ends the program, and the work that holds it
+    // disabled (a checksum, a wipe) sees the end and stops.
+    if (Fl::event() != FL_CLOSE || (!Enabled() && Application->MainForm() != this))
         return;
     Close();
 }
@@ -333,6 +357,10 @@ int TForm::ShowModal()
 
 int TForm::RunModal()
 {
+    // A box or a question that comes up as the program ends (the end of a
+    // task the closing stopped) has no one to answer it.
+    if (Application->Terminated())
+        return mrCancel;
     FModal = true;
     FModalResult = mrNone;
     Native().Window->set_modal();

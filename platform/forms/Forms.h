@@ -21,6 +21,10 @@
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TPosition { poDesigned, poDefault, poScreenCenter, poMainFormCenter };
+// pmAuto: the form stays above the main form on the desktop while both show
+// (it is transient for it, WM_TRANSIENT_FOR, as a dialog is), without being
+// modal: the main form's own input stays as it is.
+enum TPopupMode { pmNone, pmAuto };
 
 using TBorderIcons = unsigned;
 constexpr TBorderIcons biSystemMenu = 1u;
@@ -46,6 +50,8 @@ public:
     void SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
+    TPopupMode PopupMode() const { return FPopupMode; }
+    void SetPopupMode(TPopupMode Value) { FPopupMode = Value; }
 
     // Hints (tooltips) of the form's controls show only while this is on.
     bool ShowHint() const { return FShowHint; }
@@ -60,14 +66,16 @@ public:
     void SetActiveControl(TControl* Control);
 
     // Asks to close: runs OnClose (Action starts as caHide); caNone keeps the
-    // form; the main form's close ends the program. A modal form closes
-    // with the result mrCancel.
+    // form; the main form's close ends the program (Application->Terminate:
+    // work that processes messages in a loop of its own watches Terminated).
+    // A modal form closes with the result mrCancel.
     void Close();
     // Frees the form once the current event is done.
     void Release();
 
     // Shows the form modally through the interaction seam and returns the
-    // modal result. A scripted seam's text goes into the form's edit (the
+    // modal result; once the application is terminating, the form does not
+    // show and the result is mrCancel. A scripted seam's text goes into the form's edit (the
     // active control when it is an edit, else the first edit on the form),
     // cut to the edit's MaxLength as typing would be.
     int ShowModal();
@@ -97,10 +105,13 @@ protected:
 private:
     int RunModal();
     void ApplyDecorations();
+    // The shown main form that a pmAuto form stays above; none otherwise.
+    TForm* PopupParent() const;
 
     TFormBorderStyle FBorderStyle = bsSizeable;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
     TPosition FPosition = poDesigned;
+    TPopupMode FPopupMode = pmNone;
     bool FShowHint = false;
     bool FModal = false;
     bool FEverShown = false;

@@ -5,6 +5,7 @@
 #include "ContainerKit.h"
 #include "FreeScan.h"
 #include "SecretNeedles.h"
+#include "SparseFile.h"
 #include "OpenOutputs.h"
 #include "ProgramDriver.h"
 #include "TempDir.h"
@@ -240,6 +241,48 @@ TEST_F(RealProgram, KilledWhileRestoringItLeavesNothing)
     for (const auto& e : std::filesystem::directory_iterator(Folder.Path()))
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"report.exe"});
+}
+
+// The window closed by the window manager (WM_DELETE_WINDOW) in the middle
+// of a restore: the restore ends as a failed one does, and the program
+// ends; the existing file that the user agreed to replace keeps its bytes,
+// and nothing else is left.
+TEST_F(RealProgram, ClosedWhileRestoringItEndsAndKeepsTheExistingFile)
+{
+    // A plain container without the password check, its data holes (any
+    // password deciphers them): long enough to be caught in its middle, on
+    // no disk.
+    constexpr std::int64_t Data = std::int64_t{1} << 30;
+    const std::string module = ReadText(KR_EXTRACTOR_MODULE);
+    kit::TWriteOptions o;
+    o.Sfx = true;
+    o.SfxImage.assign(module.begin(), module.end());
+    const kit::Bytes empty = kit::Write(o, {});
+    TSfxTrailer trailer;
+    trailer.PayloadSize = Data;
+    const auto tail = trailer.ToBytes();
+    const std::string program = Folder / "report.exe";
+    const std::int64_t front = static_cast<std::int64_t>(empty.size()) - TrailerSize;
+    ASSERT_TRUE(testutil::WriteSparse(program, front + Data + TrailerSize,
+                                      {{0, std::string(empty.begin(), empty.begin() + front)},
+                                       {front + Data, std::string(tail.begin(), tail.end())}}));
+    ::chmod(program.c_str(), 0755);
+    const std::string existing = Folder / "report.txt";
+    std::ofstream(existing) << "mine";
+    const TWindowId win = Start(program);
+    TypePassword(win, "any password");
+    ClickFirstButton(App, App.WaitForWindow("Confirm", 30), 3);  // Yes
+    App.WaitUntil("the restore under way", [&] {
+        return testutil::PendingOutputSize(App.Pid(), Folder.Path(), program) >= (1 << 20);
+    }, 60);
+    App.CloseWindow(win);
+    EXPECT_EQ(App.WaitForExit(60), 0);
+    ASSERT_EQ(std::filesystem::file_size(existing), 4u) << "the file was replaced";
+    EXPECT_EQ(ReadText(existing), "mine");
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder.Path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"report.exe", "report.txt"}));
 }
 
 TEST_F(RealProgram, AReplacedFileKeepsItsPermissions)

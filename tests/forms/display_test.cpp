@@ -12,6 +12,9 @@
 #include <FL/Fl_Image_Surface.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <X11/Xutil.h>
 
 #include <gtest/gtest.h>
 
@@ -452,6 +455,40 @@ TEST_F(OnScreen, StopReachesATaskTheUserStarted)
     EXPECT_TRUE(marked);  // the click on the disabled form was handled
     EXPECT_FALSE(stopWhileDisabled);
     EXPECT_TRUE(stop);
+}
+
+// A form that stays above the main form is transient for it. The main form
+// takes the window manager's close request even while disabled (work that
+// holds it so sees the program end), another form does not; and once the
+// program ends, a box no longer shows: it answers as its close would.
+TEST_F(OnScreen, TheMainFormClosesWhileDisabledAndEndsTheBoxes)
+{
+    TForm* main = nullptr;
+    TForm* wait = nullptr;
+    Application->CreateForm(main);
+    Application->CreateForm(wait);
+    wait->SetPopupMode(pmAuto);
+    main->Show();
+    wait->Show();
+    Settle();
+    ::Window parent = 0;
+    ASSERT_TRUE(XGetTransientForHint(fl_display, fl_xid(wait->Window()), &parent));
+    EXPECT_EQ(parent, fl_xid(main->Window()));
+
+    wait->SetEnabled(false);
+    Fl::handle(FL_CLOSE, wait->Window());
+    EXPECT_TRUE(wait->Window()->shown());
+    main->SetEnabled(false);
+    Fl::handle(FL_CLOSE, main->Window());
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_FALSE(main->Window()->shown());
+
+    const TWindowAnswer answer([](Fl_Window* w) { FlKey(TWindowAnswer::FormOf(w), FL_Enter, "\r"); });
+    EXPECT_EQ(Interaction().MessageBox(TBoxKind::Confirm, "Confirm", "Output file already exists - Overwrite?"),
+              mrCancel);
+    EXPECT_FALSE(answer.Seen());
+    delete wait;
+    delete main;
 }
 
 TEST_F(OnScreen, TextMeasurementGivesTheDialogUnits)

@@ -8,6 +8,7 @@
 #include "DesktopScratch.h"
 #include "FreeScan.h"
 #include "LiveHeap.h"
+#include "OpenOutputs.h"
 #include "SecretNeedles.h"
 #include "ProgramDriver.h"
 #include "SparseFile.h"
@@ -60,6 +61,7 @@ constexpr TPoint PasswordEdit{220, 354}, StartButton{540, 353};
 constexpr TPoint PasswordText{122, 346};
 constexpr int PasswordTextWidth = 365, PasswordTextHeight = 17, FewCharacters = 60;
 constexpr TPoint ToolsPage{52, 220}, FirstTool{158, 172};  // the Tools page and its list's first item
+constexpr TPoint OptionsPage{344, 28}, ThreePassBox{138, 274};  // the top bar's Options, and its three-pass wipe
 
 std::string ReadAll(const std::string& Path)
 {
@@ -1211,6 +1213,133 @@ TEST_F(AsAUserScanned, APasteAnsweredOnceItsDialogHasClosedLeavesNoCopy)
     ExpectNoSecretFreed("the answer came", 1);
     EXPECT_EQ(testutil::HeapCount(App->Pid(), secret), 0) << "copies of the pasted text in the heap";
     ExitWatched();
+}
+
+// The window closed by the window manager (WM_DELETE_WINDOW) while a task
+// runs: the task takes its stop sequence, the settings are saved as at any
+// close, and the program ends; an existing file keeps its bytes, and
+// nothing else is left beside it.
+class AsAUserClosing : public AsAUser {
+protected:
+    // The window closed; the program ends by itself, with its settings saved.
+    void CloseAndExpectTheEnd()
+    {
+        App->CloseWindow(Main);
+        EXPECT_EQ(App->WaitForExit(60), 0);
+        EXPECT_TRUE(fs::exists(Prog / "Kravelo.ini")) << "the settings were not saved";
+    }
+    // Waits until the task has written Bytes of its pending output in Folder.
+    void WaitUntilWritten(const std::string& Folder, std::int64_t Bytes)
+    {
+        App->WaitUntil("the output being written", [&] {
+            return testutil::PendingOutputSize(App->Pid(), Folder, Input) >= Bytes;
+        }, 60);
+    }
+    // Yes to the overwrite question.
+    void AgreeToReplace()
+    {
+        const TWindowId question = App->WaitForWindow("Confirm", 120);
+        App->Key(question, "Return");
+        App->WaitForWindowGone(question);
+    }
+    // The file holds Text, and nothing more (compared by size first: a file
+    // that replaced it may be large).
+    static bool Holds(const std::string& Path, const std::string& Text)
+    {
+        return fs::file_size(Path) == Text.size() && ReadAll(Path) == Text;
+    }
+    static std::vector<std::string> Names(const std::string& Folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static constexpr std::int64_t Large = std::int64_t{1} << 30;  // holes: read fast, on no disk
+    static constexpr std::int64_t Started = 1 << 20;
+};
+
+TEST_F(AsAUserClosing, WhileEncryptingKeepsTheExistingContainer)
+{
+    ASSERT_TRUE(testutil::WriteSparse(Input, Large, {{0, "the notes"}}));
+    const std::string earlier = "an earlier container";
+    std::ofstream(Container()) << earlier;
+    StartEncrypting("a password", false);
+    AgreeToReplace();
+    WaitUntilWritten(Files / "in", Started);
+    CloseAndExpectTheEnd();
+    EXPECT_TRUE(Holds(Container(), earlier)) << "the container was replaced";
+    EXPECT_EQ(fs::file_size(Input), static_cast<std::uintmax_t>(Large));
+    EXPECT_EQ(Names(Files / "in"), (std::vector<std::string>{"notes.kre", "notes.txt"}));
+}
+
+TEST_F(AsAUserClosing, WhileDecryptingKeepsTheExistingFile)
+{
+    // A plain container without the password check: any password deciphers
+    // its data, here holes.
+    kit::TWriteOptions o;
+    o.InputPath = Input;
+    const kit::Bytes header = kit::Write(o, {});
+    ASSERT_TRUE(testutil::WriteSparse(Container(), kre::HeaderSize + Large,
+                                      {{0, std::string(header.begin(), header.end())}}));
+    const std::string earlier = "the notes restored last week";
+    std::ofstream(Restored()) << earlier;
+    Decrypt("any password");
+    AgreeToReplace();
+    WaitUntilWritten(Files / "restore", Started);
+    CloseAndExpectTheEnd();
+    EXPECT_TRUE(Holds(Restored(), earlier)) << "the file was replaced";
+    EXPECT_EQ(Names(Files / "restore"), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(fs::file_size(Container()), static_cast<std::uintmax_t>(kre::HeaderSize + Large));
+}
+
+// The wait window stays above the main window (it is transient for it)
+// while the input's checksum is read; the main window, disabled meanwhile,
+// still takes the close, which gives the checksum up: no output is begun.
+TEST_F(AsAUserClosing, DuringTheChecksumBeginsNoOutput)
+{
+    ASSERT_TRUE(testutil::WriteSparse(Input, 8 * Large, {{0, "the notes"}}));
+    const std::string earlier = "an earlier container";
+    std::ofstream(Container()) << earlier;
+    StartEncrypting("a password", false, true);
+    const TWindowId wait = App->WaitForWindow("Please wait...");
+    EXPECT_EQ(App->TransientFor(wait), Main) << "the wait window is not kept above the main window";
+    CloseAndExpectTheEnd();
+    EXPECT_TRUE(Holds(Container(), earlier)) << "the container was replaced";
+    EXPECT_EQ(Names(Files / "in"), (std::vector<std::string>{"notes.kre", "notes.txt"}));
+    EXPECT_NE(ReadAll(Prog / "Kravelo.ini").find("IncludeCRC=1"), std::string::npos);
+}
+
+// A close during the wipe that follows a finished container lets the wipe
+// run to its end (no stop reaches it), under the wait window, which stays
+// above the main window; then the program ends.
+TEST_F(AsAUserClosing, DuringTheWipeEndsOnceTheInputIsWiped)
+{
+    {
+        // Data, not holes, to be overwritten three times.
+        std::ofstream out(Input, std::ios::binary);
+        const std::string piece(1 << 20, 'w');
+        for (int i = 0; i < 384; ++i)
+            out << piece;
+    }
+    const std::uintmax_t size = fs::file_size(Input);
+    Click(OptionsPage);
+    Click(ThreePassBox);
+    StartEncrypting("a password", false, false, true);
+    const std::string wiped = Files / "in/wiped.file";
+    App->WaitUntil("the wipe begun", [&] { return fs::exists(wiped); }, 120);
+    const TWindowId wait = App->FindWindow("Please wait...");
+    if (wait) {
+        EXPECT_EQ(App->TransientFor(wait), Main) << "the wait window is not kept above the main window";
+    }
+    App->CloseWindow(Main);
+    ASSERT_TRUE(fs::exists(wiped)) << "the wipe was over before the close: a larger input is needed";
+    EXPECT_EQ(App->WaitForExit(120), 0);
+    EXPECT_FALSE(fs::exists(wiped));
+    EXPECT_FALSE(fs::exists(Input));
+    EXPECT_EQ(fs::file_size(Container()), kre::HeaderSize + size);
+    EXPECT_EQ(Names(Files / "in"), std::vector<std::string>{"notes.kre"});
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ TEST_F(Crc32, ReadsInPiecesWithMessagesProcessedBeforeEachRead)
         ASSERT_TRUE(Crc32OfStream(s, crc, [&] {
             ++before;
             s.Log.push_back("M");
+            return true;
         }));
         EXPECT_EQ(crc, ZlibCrc(PatternText(size)));
         std::vector<std::string> expected;

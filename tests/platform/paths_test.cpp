@@ -1,4 +1,6 @@
 #include "Classes.h"
+#include "OpenOutputs.h"
+#include "SelfChild.h"
 #include "StoredNames.h"
 #include "SysUtils.h"
 #include "TempDir.h"
@@ -6,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using testutil::TempDir;
@@ -170,6 +176,61 @@ TEST(Files, SaveContentsReplacesInOneStep)
     ASSERT_TRUE(LoadFileContents(f, back));
     EXPECT_EQ(back, "two");
     EXPECT_FALSE(SaveFileContents(dir / "no/such/folder", "x"));
+}
+
+// A save killed in the middle of its write (here by the signal of a
+// file-size limit, which ends the process as a kill does) leaves the old
+// file as it was, or none where there was none, and nothing beside it: the
+// new file has no name until its data is whole (where the folder allows
+// that). Two programs saving at once (two instances closing) each move a
+// whole file over the name.
+TEST(Files, ASaveKilledInItsWriteLeavesNothingBeside)
+{
+    const char* const Child = "KR_SAVE_KILLED_AT";
+    if (const char* path = std::getenv(Child)) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        SaveFileContents(path, std::string(4096, 's'));
+        std::_Exit(0);  // the limit's signal ended the save before here
+    }
+    TempDir dir;
+    if (!testutil::TakesUnnamedFiles(dir.Path()))
+        GTEST_SKIP() << "the folder keeps a file being written under a short hidden name";
+    for (const bool existing : {true, false}) {
+        const std::string f = dir / (existing ? "old.ini" : "new.ini");
+        if (existing)
+            WriteText(f, "[Options]\nLanguage=1\n");
+        EXPECT_EQ(testutil::RunTestInChild("Files.ASaveKilledInItsWriteLeavesNothingBeside", Child, f), 128 + SIGXFSZ);
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            names.insert(e.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"old.ini"}) << f;
+        if (existing) {
+            std::string back;
+            ASSERT_TRUE(LoadFileContents(f, back));
+            EXPECT_EQ(back, "[Options]\nLanguage=1\n");
+        }
+    }
+    // Two at once, each over the other's new file: one whole file stays.
+    const std::string f = dir / "both.ini";
+    const std::string a(100000, 'a'), b(100000, 'b');
+    for (int round = 0; round < 20; ++round) {
+        std::thread one([&] { EXPECT_TRUE(SaveFileContents(f, a)); });
+        EXPECT_TRUE(SaveFileContents(f, b));
+        one.join();
+        std::string back;
+        ASSERT_TRUE(LoadFileContents(f, back));
+        EXPECT_TRUE(back == a || back == b);
+    }
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"both.ini", "old.ini"}));
 }
 
 TEST(Listing, FilesAndFoldersInFileSystemOrder)

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,23 @@ inline std::vector<TOpenFile> OpenFilesIn(pid_t Pid, const std::string& Folder)
             files.push_back({fd.path().string(), target});
     }
     return files;
+}
+
+// How far a task of process Pid has written its pending output in Folder:
+// the size of the largest file it holds open there but Except (an input it
+// reads from the same folder); -1 while it holds none.
+inline std::int64_t PendingOutputSize(pid_t Pid, const std::string& Folder, const std::string& Except = {})
+{
+    std::error_code ec;
+    const std::string folder = std::filesystem::canonical(Folder, ec).string() + "/";
+    const std::string except = Except.empty() ? std::string() : std::filesystem::canonical(Except, ec).string();
+    std::int64_t size = -1;
+    for (const TOpenFile& f : OpenFilesIn(Pid, folder)) {
+        struct stat st {};
+        if (f.Target != except && ::stat(f.Entry.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            size = std::max<std::int64_t>(size, st.st_size);
+    }
+    return size;
 }
 
 // A second handle on the one file this process holds open in Folder (a

@@ -596,6 +596,21 @@ void TProgramDriver::CloseWindow(TWindowId Window)
     XCloseDisplay(d);
 }
 
+TWindowId TProgramDriver::TransientFor(TWindowId Window)
+{
+    ::Display* d = XOpenDisplay(FDisplay.c_str());
+    if (!d)
+        Fail("transient for " + std::to_string(Window), "no display " + FDisplay);
+    const XErrorHandler before = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    ::Window parent = 0;
+    if (!XGetTransientForHint(d, Window, &parent))
+        parent = 0;
+    XSync(d, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(d);
+    return parent;
+}
+
 TPixels TProgramDriver::Grab(TWindowId Of)
 {
     TPixels out;

@@ -135,6 +135,9 @@ public:
     // Asks the window to close, as a window manager's close button does
     // (the ICCCM WM_DELETE_WINDOW message): there is none here to do it.
     void CloseWindow(TWindowId Window);
+    // The window that Window is transient for (its WM_TRANSIENT_FOR, ICCCM
+    // 4.1.2.6), which a window manager keeps it above; 0 when it names none.
+    TWindowId TransientFor(TWindowId Window);
 
     // A left click at X, Y of the window's client area.
     void Click(TWindowId Window, int X, int Y);
