@@ -299,6 +299,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, PiecesOfAFormat, ::testing::Values(16, 32),
 struct TEndlessCase {
     const char* Name;
     std::size_t Piece;
+    // The owner sends this many pieces, one every DelayMs: for far longer
+    // than a transfer may hold the window (it stops then, so that a window
+    // held to the end answers at all).
+    int Pieces;
+    int DelayMs;
     bool Pasted;
 };
 
@@ -309,21 +314,18 @@ class EndlessPaste : public OwnDisplay, public ::testing::WithParamInterface<TEn
 TEST_P(EndlessPaste, HoldsTheWindowForABoundedTime)
 {
     const TEndlessCase& c = GetParam();
-    // A piece every 100 ms for as long as the test could wait (the owner
-    // stops then, so that a window held to the end answers at all).
-    constexpr int Pieces = 200;
     Show();
-    const std::string text = testutil::TypeablePassword(c.Piece * (Pieces + 1));
+    const std::string text = testutil::TypeablePassword(c.Piece * static_cast<std::size_t>(c.Pieces + 1));
     {
         TSelectionOwner owner(Server->Display(), text,
-                              TSelectionOptions{TTransfer::IncrementalUnsized, c.Piece, Pieces, 100});
+                              TSelectionOptions{TTransfer::IncrementalUnsized, c.Piece, c.Pieces, c.DelayMs});
         const auto wall = std::chrono::steady_clock::now();
         const double cpu = CpuSeconds();
         Fl::paste(*Field, 1);
         // The transfer is received inside one round of the loop (see StalledPaste).
         ASSERT_TRUE(LoopUntil([&] { return owner.Begun() == 1; }, 120));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        EXPECT_LT(owner.Pieces(), Pieces) << "the window was held until the owner stopped, " << seconds << " s";
+        EXPECT_LT(owner.Pieces(), c.Pieces) << "the window was held until the owner stopped, " << seconds << " s";
         EXPECT_LT(CpuSeconds() - cpu, 0.25 * seconds) << "the wait kept the processor busy";
         if (c.Pasted)
             EXPECT_TRUE(Edit->TextEquals(std::string_view(text).substr(0, FltkMaximum))) << Field->size() << " bytes";
@@ -338,8 +340,9 @@ TEST_P(EndlessPaste, HoldsTheWindowForABoundedTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, EndlessPaste,
-                         ::testing::Values(TEndlessCase{"LessThanAFieldTakesByTheEnd", 4096, false},
-                                           TEndlessCase{"AllAFieldTakesByTheEnd", 65536, true}),
+                         // Less than 1 MiB in all; 1 MiB by the fourth piece.
+                         ::testing::Values(TEndlessCase{"LessThanAFieldTakesByTheEnd", 4096, 200, 100, false},
+                                           TEndlessCase{"AllAFieldTakesByTheEnd", 262144, 60, 200, true}),
                          [](const auto& I) { return std::string(I.param.Name); });
 
 // However much a paste brings, a password field's buffer holds no more than
