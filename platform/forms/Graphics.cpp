@@ -15,6 +15,7 @@
 #include <chrono>
 #include <thread>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -259,6 +260,22 @@ std::string TooltipText(const std::string& Text)
     return LabelText(out);
 }
 
+namespace {
+// A protocol error is as often another client's doing as the program's: a
+// window named in an event that has gone, a requestor that went before its
+// answer. It is reported and the program goes on, as FLTK's own opening of
+// the display has it. An I/O error (the server gone) keeps Xlib's handler,
+// which ends the program.
+int ReportXError(Display* D, XErrorEvent* E)
+{
+    char text[160] = "";
+    XGetErrorText(D, E->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text, E->request_code, E->minor_code,
+                 E->resourceid);
+    return 0;
+}
+}  // namespace
+
 bool DisplayOpen()
 {
     static int state = -1;  // -1 unknown, 0 none, 1 open
@@ -276,8 +293,10 @@ bool DisplayOpen()
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         state = d ? 1 : 0;
-        if (d)
+        if (d) {
+            XSetErrorHandler(ReportXError);
             fl_open_display(d);
+        }
     }
     return state == 1 && fl_display;
 }

@@ -67,15 +67,25 @@ struct TProperty {
 constexpr long WholeProperty = 0x1FFFFFFF;  // in 32-bit units: more than any server holds
 
 // More text than any field takes (FLTK's limit of 32767 characters, at up to
-// 6 bytes each as FLTK counts them): the rest of a longer one is read, for
-// the owner's sake, and dropped, so that neither memory nor the hand-over
-// grows with whatever an owner sends.
+// 6 bytes each as FLTK counts them), in bytes of the property whatever its
+// format: the rest of a longer one is read, for the owner's sake, and
+// dropped, so that neither memory nor the hand-over grows with whatever an
+// owner sends.
 constexpr std::size_t MostKept = std::size_t{1} << 20;
+
+// The bytes of the property that the gathered items held (a format-32 item
+// is 4 of them, kept in a long).
+std::size_t KeptBytes(const TGathered& G)
+{
+    return G.Format == 0 ? 0 : G.Data.size() / ItemSize(G.Format) * static_cast<std::size_t>(G.Format / 8);
+}
 
 // The requestor side of an incremental transfer, from the deleted INCR
 // property to the piece of length zero. An owner that goes quiet for
 // IncrementalSilenceMs ends it, with false; so does a piece of another kind.
-// The other events stay queued for FLTK, in their order.
+// One that is still sending after IncrementalTransferMs ends it too: with
+// true once all that a field takes has come, with false otherwise. The other
+// events stay queued for FLTK, in their order.
 bool Receive(Window W, Atom P, std::size_t Announced, TGathered& Out)
 {
     Display* d = fl_display;
@@ -86,18 +96,26 @@ bool Receive(Window W, Atom P, std::size_t Announced, TGathered& Out)
     XDeleteProperty(d, W, P);  // the owner's cue to write the first piece
     XFlush(d);
     using Clock = std::chrono::steady_clock;
-    Clock::time_point quiet = Clock::now() + std::chrono::milliseconds(flbridge::IncrementalSilenceMs);
+    using std::chrono::milliseconds;
+    const Clock::time_point end = Clock::now() + milliseconds(flbridge::IncrementalTransferMs);
+    Clock::time_point quiet = Clock::now() + milliseconds(flbridge::IncrementalSilenceMs);
     for (;;) {
         XEvent e;
         if (!XCheckIfEvent(d, &e, IsNewPiece, reinterpret_cast<XPointer>(&key))) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(quiet - Clock::now()).count();
+            // Once all that a field takes has come, the piece last asked for
+            // is awaited past the end: written after the hand-over, it would
+            // take the place of the text handed on to FLTK in the property.
+            const bool whole = KeptBytes(Out) >= MostKept;
+            const Clock::time_point until = whole ? quiet : std::min(quiet, end);
+            const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
             if (left <= 0)
                 return false;
             WaitForInput(ConnectionNumber(d), static_cast<int>(left));
             continue;
         }
-        const TProperty piece(d, W, P, WholeProperty, True);  // deleting it asks for the next
-        XFlush(d);
+        // Deleted only to ask for the next: a piece left in place ends the
+        // owner's writing into the property.
+        const TProperty piece(d, W, P, WholeProperty, False);
         if (!piece.Read)
             return false;
         if (piece.Items == 0)
@@ -108,11 +126,14 @@ bool Receive(Window W, Atom P, std::size_t Announced, TGathered& Out)
         } else if (piece.Type != Out.Type || piece.Format != Out.Format) {
             return false;
         }
-        std::size_t take = piece.Items * ItemSize(piece.Format);
-        if (Out.Format == 8)
-            take = std::min(take, MostKept - std::min(MostKept, Out.Data.size()));
-        Out.Data.insert(Out.Data.end(), piece.Data, piece.Data + take);
-        quiet = Clock::now() + std::chrono::milliseconds(flbridge::IncrementalSilenceMs);
+        const auto unit = static_cast<std::size_t>(piece.Format / 8);
+        const std::size_t items = std::min<std::size_t>(piece.Items, (MostKept - KeptBytes(Out)) / unit);
+        Out.Data.insert(Out.Data.end(), piece.Data, piece.Data + items * ItemSize(piece.Format));
+        if (Clock::now() >= end)
+            return KeptBytes(Out) >= MostKept;
+        XDeleteProperty(d, W, P);
+        XFlush(d);
+        quiet = Clock::now() + milliseconds(flbridge::IncrementalSilenceMs);
     }
 }
 

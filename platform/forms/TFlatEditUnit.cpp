@@ -8,6 +8,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 
 #include <algorithm>
 #include <climits>
@@ -384,14 +385,33 @@ void TFlatEdit::ReserveForKey()
         Reserve(static_cast<std::size_t>(InputOf(this)->size()) + static_cast<std::size_t>(Fl::e_length));
 }
 
+namespace {
+// The first bytes of Text, at most Most, that FLTK inserts as they are: it
+// steps through a text by the length each lead byte claims (fl_utf8len: up
+// to 6 bytes for F8 to FD, 1 for a byte that leads nothing), whatever
+// follows, and inserts a last step whole even past the end of the text.
+std::size_t WholeSteps(const char* Text, std::size_t Length, std::size_t Most)
+{
+    const std::size_t end = std::min(Length, Most);
+    std::size_t at = 0;
+    while (at < end) {
+        const auto step = static_cast<std::size_t>(std::max(1, fl_utf8len(Text[at])));
+        if (step > end - at)
+            break;
+        at += step;
+    }
+    return at;
+}
+}  // namespace
+
 // A paste into a password field, by FLTK's own handling, within what the
-// field can hold: the text that comes is cut first to the bytes that fit
-// (FLTK's own limit counts characters, and lets in bytes that make none),
-// and when FLTK's room for the old text and the new one would pass that,
-// the selection it replaces goes first. Then room for it all (inserting past
-// the room would move the buffer, the old one going back to the heap
-// uncleared). Once inserted, the whole text that came is zeroed where FLTK
-// read it from another program's selection.
+// field can hold: the text that comes is cut first to the bytes that fit, in
+// FLTK's own steps (its own limit counts characters, and lets in bytes that
+// make none), and when FLTK's room for the old text and the new one would
+// pass that, the selection it replaces goes first. Then room for it all
+// (inserting past the room would move the buffer, the old one going back to
+// the heap uncleared). Once inserted, the whole text that came is zeroed
+// where FLTK read it from another program's selection.
 int TFlatEdit::Paste()
 {
     Fl_Input* in = InputOf(this);
@@ -402,14 +422,8 @@ int TFlatEdit::Paste()
         const int from = std::min(in->position(), in->mark()), to = std::max(in->position(), in->mark());
         const std::size_t kept = size - static_cast<std::size_t>(to - from);
         const std::size_t capacity = std::max(Capacity(), size);
-        auto fits = static_cast<std::size_t>(brought);
-        if (kept + fits > capacity) {
-            fits = capacity - kept;
-            // Not into a character (UTF-8 continuation bytes are 10xxxxxx).
-            while (fits > 0 && (static_cast<unsigned char>(Fl::e_text[fits]) & 0xC0) == 0x80)
-                --fits;
-            Fl::e_length = static_cast<int>(fits);
-        }
+        const std::size_t fits = WholeSteps(Fl::e_text, static_cast<std::size_t>(brought), capacity - kept);
+        Fl::e_length = static_cast<int>(fits);
         if (size + fits > capacity && from < to) {
             TQuietEdit quiet(in);
             in->replace(from, to, nullptr, 0);

@@ -8,6 +8,7 @@
 #include "FreeScan.h"
 #include "ProgramDriver.h"
 #include "TFlatEditUnit.h"
+#include "TempDir.h"
 
 // Before X11's headers, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
@@ -18,10 +19,14 @@
 
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -210,6 +215,136 @@ TEST_F(OwnDisplay, AForeignAnswerInPiecesIsLeftAlone)
     XCloseDisplay(other);
 }
 
+// A protocol error that another client causes is no end of the program: an
+// answer to a paste naming a window that does not exist (one that went)
+// is reported on the standard error, and the next paste works.
+TEST_F(OwnDisplay, AnAnswerNamingAMissingWindowIsReportedAndLived)
+{
+    Show();
+    Display* other = XOpenDisplay(Server->Display().c_str());
+    ASSERT_NE(other, nullptr);
+    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(other, gone);
+    XEvent n{};
+    n.xselection.type = SelectionNotify;
+    n.xselection.requestor = gone;
+    n.xselection.selection = XInternAtom(other, "CLIPBOARD", False);
+    n.xselection.target = XInternAtom(other, "UTF8_STRING", False);
+    n.xselection.property = n.xselection.selection;
+    XSendEvent(other, fl_xid(Form->Window()), False, NoEventMask, &n);
+    XSync(other, False);
+    XCloseDisplay(other);
+    testutil::TempDir dir;
+    const std::string errors = dir / "stderr";
+    {
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        dup2(file, STDERR_FILENO);
+        close(file);
+        XSync(fl_display, False);  // the event is queued here now
+        Fl::check();
+        XSync(fl_display, False);
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    EXPECT_NE(testutil::ReadText(errors).find("BadWindow"), std::string::npos) << "the error was not reported";
+    TSelectionOwner next(Server->Display(), "after the error");
+    Fl::paste(*Field, 1);
+    ASSERT_TRUE(LoopUntil([&] { return Field->size() > 0; }));
+    EXPECT_TRUE(Edit->TextEquals("after the error"));
+}
+
+// The bytes kept of a long text have one bound, whatever the format of its
+// pieces (Xlib hands items of format 32 over in longs, twice their size).
+// FLTK pastes no text of format 16 or 32: it reads the start of what the
+// layer hands on in the property and leaves the property there, its size in
+// sight.
+class PiecesOfAFormat : public OwnDisplay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PiecesOfAFormat, KeepNoMoreThanTheBound)
+{
+    constexpr unsigned long MostKept = 1 << 20;  // what the layer keeps of a text, in bytes of the property
+    Show();
+    TSelectionOwner owner(Server->Display(), testutil::TypeablePassword(4 << 20),
+                          TSelectionOptions{TTransfer::Incremental, 65536, -1, 0, GetParam()});
+    Fl::paste(*Field, 1);
+    // The transfer is received inside one round of the loop (see StalledPaste).
+    ASSERT_TRUE(LoopUntil([&] { return owner.Served("CLIPBOARD") == 1; })) << "the transfer did not end";
+    const Atom clipboard = XInternAtom(fl_display, "CLIPBOARD", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(fl_display, fl_xid(Form->Window()), clipboard, 0, 0, False, AnyPropertyType, &type,
+                                 &format, &items, &after, &data),
+              Success);
+    if (data)
+        XFree(data);
+    EXPECT_EQ(format, GetParam()) << "the text was not handed on";
+    EXPECT_GT(after, 0u);
+    EXPECT_LE(after, MostKept);
+    EXPECT_EQ(Field->size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PiecesOfAFormat, ::testing::Values(16, 32),
+                         [](const auto& I) { return "Format" + std::to_string(I.param); });
+
+// An owner that keeps sending pieces holds the window for a bounded time in
+// all: the loop answers while the owner still sends, having slept between
+// the pieces; the field has its limit when all that a field takes came by
+// then, and nothing otherwise. The next paste works.
+struct TEndlessCase {
+    const char* Name;
+    std::size_t Piece;
+    // The owner sends this many pieces, one every DelayMs: for far longer
+    // than a transfer may hold the window (it stops then, so that a window
+    // held to the end answers at all).
+    int Pieces;
+    int DelayMs;
+    bool Pasted;
+};
+
+void PrintTo(const TEndlessCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class EndlessPaste : public OwnDisplay, public ::testing::WithParamInterface<TEndlessCase> {};
+
+TEST_P(EndlessPaste, HoldsTheWindowForABoundedTime)
+{
+    const TEndlessCase& c = GetParam();
+    Show();
+    const std::string text = testutil::TypeablePassword(c.Piece * static_cast<std::size_t>(c.Pieces + 1));
+    {
+        TSelectionOwner owner(Server->Display(), text,
+                              TSelectionOptions{TTransfer::IncrementalUnsized, c.Piece, c.Pieces, c.DelayMs});
+        const auto wall = std::chrono::steady_clock::now();
+        const double cpu = CpuSeconds();
+        Fl::paste(*Field, 1);
+        // The transfer is received inside one round of the loop (see StalledPaste).
+        ASSERT_TRUE(LoopUntil([&] { return owner.Begun() == 1; }, 120));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        EXPECT_LT(owner.Pieces(), c.Pieces) << "the window was held until the owner stopped, " << seconds << " s";
+        EXPECT_LT(CpuSeconds() - cpu, 0.25 * seconds) << "the wait kept the processor busy";
+        if (c.Pasted)
+            EXPECT_TRUE(Edit->TextEquals(std::string_view(text).substr(0, FltkMaximum))) << Field->size() << " bytes";
+        else
+            EXPECT_EQ(Field->size(), 0) << "a part of a text was pasted";
+    }
+    Edit->SetText("");
+    TSelectionOwner next(Server->Display(), "after the endless one");
+    Fl::paste(*Field, 1);
+    ASSERT_TRUE(LoopUntil([&] { return Field->size() > 0; }));
+    EXPECT_TRUE(Edit->TextEquals("after the endless one"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, EndlessPaste,
+                         // Less than 1 MiB in all; 1 MiB by the fourth piece.
+                         ::testing::Values(TEndlessCase{"LessThanAFieldTakesByTheEnd", 4096, 200, 100, false},
+                                           TEndlessCase{"AllAFieldTakesByTheEnd", 262144, 60, 200, true}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
 // However much a paste brings, a password field's buffer holds no more than
 // the field can (its limit at 4 bytes a character), so that a key costs the
 // same after it; and the buffer does not move, even when the text and the
@@ -260,5 +395,74 @@ TEST_P(PasswordRoom, StaysWithinWhatTheFieldHolds)
 INSTANTIATE_TEST_SUITE_P(Pastes, PasswordRoom,
                          ::testing::Values(TRoomCase{255, 16u << 20}, TRoomCase{0, 16u << 20}),
                          [](const auto& I) { return I.param.MaxLength ? "Limit255" : "FltksOwnLimit"; });
+
+// Bytes that are no UTF-8, pasted into a password field: FLTK steps through
+// a text by the length each lead byte claims (up to 6 bytes for F8 to FD),
+// whatever follows, so that its last step may pass the room made for the
+// paste, or the end of the text. The field takes whole steps only, from the
+// text that came (held here in a block of its own size, for the sanitizer),
+// within what it can hold, and its buffer stays where it was.
+struct TNotUtf8Case {
+    const char* Name;
+    std::string Pasted;
+    std::size_t Taken;  // bytes the field holds after it
+};
+
+// The main window's limit: 1020 bytes of room.
+constexpr int Limit = 255;
+
+void PrintTo(const TNotUtf8Case& C, std::ostream* Os) { *Os << C.Name; }
+
+std::string Repeated(std::string_view Head, std::string_view Unit, int Times)
+{
+    std::string s(Head);
+    for (int i = 0; i < Times; ++i)
+        s += Unit;
+    return s;
+}
+
+class NotUtf8Paste : public ::testing::TestWithParam<TNotUtf8Case> {};
+
+TEST_P(NotUtf8Paste, StaysWithinTheFieldsRoom)
+{
+    constexpr std::size_t Capacity = 4 * Limit;
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* edit = new TFlatEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetPasswordChar('*');
+    edit->SetMaxLength(Limit);
+    const auto* in = flbridge::WidgetAs<Fl_Input>(edit);
+    edit->SetText(std::string(Capacity, 'k'));  // the room grows to all the field holds
+    edit->SetText("");
+    const char* buffer = in->value();
+    const std::string& pasted = GetParam().Pasted;
+    const auto text = std::make_unique<char[]>(pasted.size());
+    std::memcpy(text.get(), pasted.data(), pasted.size());
+    FlPaste(edit, text.get(), pasted.size(), false);
+    EXPECT_TRUE(edit->TextEquals(std::string_view(pasted).substr(0, GetParam().Taken)))
+        << edit->GetTextLen() << " bytes";
+    EXPECT_LE(static_cast<std::size_t>(edit->GetTextLen()), Capacity);
+    EXPECT_EQ(in->value(), buffer) << "the buffer moved";
+    EXPECT_LE(malloc_usable_size(const_cast<char*>(in->value())), Capacity + 1 + 4096);
+    edit->SetText("");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, NotUtf8Paste,
+    ::testing::Values(
+        // A lead byte without its continuation at the end: FLTK would read past the text.
+        TNotUtf8Case{"FourByteLeadAtTheEnd", "abc\xF0", 3}, TNotUtf8Case{"SixByteLeadAtTheEnd", "abc\xFD", 3},
+        TNotUtf8Case{"FiveByteLeadAlone", "\xF8", 0},
+        // Leads that claim the bytes after them, out of step with the cut at the room.
+        TNotUtf8Case{"FiveByteLeadsPastTheRoom", Repeated("a", "\xF8", 1500), 1 + 5 * 203},
+        TNotUtf8Case{"SixByteLeadsPastTheRoom", Repeated("a", "\xFC", 1500), 1 + 6 * 169},
+        TNotUtf8Case{"SixByteLeadsOverLetters", Repeated("aaa", "\xFD" "bcdef", 300), 3 + 6 * 169},
+        // Leads of two bytes over letters: 255 characters of FLTK's.
+        TNotUtf8Case{"TwoByteLeadsOverLetters", Repeated("", "\xC3" "a", 600), 2 * Limit},
+        // Continuation bytes that follow no lead count one each.
+        TNotUtf8Case{"ContinuationBytesAlone", std::string(2000, '\x80'), Limit},
+        // A valid character cut at the room, after a byte that leads nothing.
+        TNotUtf8Case{"FourByteCharactersAfterAStrayByte", Repeated("\x80", "\xF0\x9F\x94\x91", 300), 1 + 4 * 254}),
+    [](const auto& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -868,11 +869,30 @@ void TSelectionOwner::Run()
         }
         if (FOptions.StallAfter >= 0 && t.Pieces >= FOptions.StallAfter)
             return;
-        const std::size_t n = std::min(FOptions.Piece, FText.size() - t.Sent);
+        const std::size_t unit = static_cast<std::size_t>(FOptions.Format / 8);
+        const std::size_t n = std::min(FOptions.Piece, FText.size() - t.Sent) / unit * unit;
         if (FOptions.PieceDelayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(FOptions.PieceDelayMs));
-        XChangeProperty(x.D, Requestor, Property, t.Type, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(FText.data() + t.Sent), static_cast<int>(n));
+        const char* bytes = FText.data() + t.Sent;
+        if (unit == 1) {
+            XChangeProperty(x.D, Requestor, Property, t.Type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(bytes), static_cast<int>(n));
+        } else {
+            // Xlib takes items of format 16 as shorts and of format 32 as longs.
+            std::vector<long> longs(unit == 4 ? n / 4 : 0);
+            std::vector<short> shorts(unit == 2 ? n / 2 : 0);
+            for (std::size_t i = 0; i < longs.size(); ++i) {
+                std::uint32_t item = 0;
+                std::memcpy(&item, bytes + i * 4, 4);
+                longs[i] = static_cast<long>(item);
+            }
+            for (std::size_t i = 0; i < shorts.size(); ++i)
+                std::memcpy(&shorts[i], bytes + i * 2, 2);
+            const auto* items = unit == 4 ? reinterpret_cast<const unsigned char*>(longs.data())
+                                          : reinterpret_cast<const unsigned char*>(shorts.data());
+            XChangeProperty(x.D, Requestor, Property, t.Type, FOptions.Format, PropModeReplace, items,
+                            static_cast<int>(n / unit));
+        }
         XSync(x.D, False);
         if (n > 0) {
             t.Sent += n;

@@ -206,6 +206,10 @@ struct TSelectionOptions {
     // Milliseconds an incremental owner takes before each piece, as a busy
     // program does (the requestor's delete has been seen by then).
     int PieceDelayMs = 0;
+    // The format of an incremental owner's pieces (8, 16 or 32): each item
+    // of format 16 or 32 carries 2 or 4 bytes of the text, a piece whole
+    // items only (a rest shorter than an item is not sent).
+    int Format = 8;
 };
 
 // Another program that the user copied a text from: it owns the CLIPBOARD,

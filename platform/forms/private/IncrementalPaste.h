@@ -10,6 +10,10 @@ namespace flbridge {
 // How long an owner may stay silent between two pieces before the transfer
 // is given up (nothing is pasted then).
 constexpr int IncrementalSilenceMs = 2000;
+// How long one transfer may hold the window in all, however the owner
+// keeps sending: then the text is pasted if all that a field takes came,
+// and nothing otherwise.
+constexpr int IncrementalTransferMs = 5000;
 
 // Starts receiving incremental transfers ahead of FLTK: once, with the
 // display open.
