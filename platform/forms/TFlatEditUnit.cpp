@@ -442,6 +442,20 @@ int TFlatEdit::Paste()
     return handled;
 }
 
+// Any other field's paste, by FLTK's own handling, of the whole steps of
+// the text that came: a lead byte at its end would have FLTK insert bytes
+// from past the text, whatever the heap holds there.
+int TFlatEdit::PasteWholeSteps()
+{
+    const int brought = Fl::e_length;
+    if (brought > 0)
+        Fl::e_length = static_cast<int>(
+            WholeSteps(Fl::e_text, static_cast<std::size_t>(brought), static_cast<std::size_t>(brought)));
+    const int handled = InputOf(this)->Fl_Input::handle(FL_PASTE);
+    Fl::e_length = brought;
+    return handled;
+}
+
 bool TFlatEdit::HoldsSecret() const { return FPasswordChar != 0; }
 
 namespace {
@@ -507,7 +521,7 @@ void TFlatEdit::PlaceCursor(bool Extend)
 int TFlatEdit::PreHandle(int Event)
 {
     if (!FPasswordChar)
-        return -1;
+        return Event == FL_PASTE ? PasteWholeSteps() : -1;
     Fl_Input* in = InputOf(this);
     switch (Event) {
     case FL_PASTE:

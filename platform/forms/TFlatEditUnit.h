@@ -71,6 +71,7 @@ private:
     void AfterEdit();
     void Replace(const char* Data, std::size_t Length);
     int Paste();
+    int PasteWholeSteps();
     int KeyDown();
     void PlaceCursor(bool Extend);
     char* FBuffer = nullptr;  // a password field's own buffer in FLTK,

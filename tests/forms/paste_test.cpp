@@ -465,4 +465,25 @@ INSTANTIATE_TEST_SUITE_P(
         TNotUtf8Case{"FourByteCharactersAfterAStrayByte", Repeated("\x80", "\xF0\x9F\x94\x91", 300), 1 + 4 * 254}),
     [](const auto& I) { return std::string(I.param.Name); });
 
+// Any other field takes whole steps too: a lead byte at the end of what came
+// would have FLTK insert bytes from past the text.
+TEST(NotUtf8Paste, AFieldWithoutAMaskTakesWholeStepsOnly)
+{
+    const struct {
+        std::string Pasted;
+        std::string Taken;
+    } cases[] = {{"/home/u/abc\xF0", "/home/u/abc"}, {"\xFD", ""}, {"a\xC3", "a"}, {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}};
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* edit = new TFlatEdit(form.get());
+    edit->SetParent(form.get());
+    for (const auto& c : cases) {
+        // In a block of its own size, for the sanitizer.
+        const auto text = std::make_unique<char[]>(c.Pasted.size());
+        std::memcpy(text.get(), c.Pasted.data(), c.Pasted.size());
+        FlPaste(edit, text.get(), c.Pasted.size(), false);
+        EXPECT_EQ(edit->Text(), c.Taken);
+        edit->SetText("");
+    }
+}
+
 }  // namespace
