@@ -156,13 +156,13 @@ void EncryptTask(const std::string& I, const std::string& O, bool Compress, bool
             }
             // A module replaced or rewritten while it is copied (a reinstall)
             // would give a program of no one version of it.
-            const kr::TFileState moduleStart = kr::StateOf(*module);
+            kr::TChangeWatch moduleWatch(*module);
             std::string error;
             if (!CopyModule(*module, *out, error)) {
                 fail(error);
                 return;
             }
-            if (!moduleStart.Unchanged(kr::StateOf(*module))) {
+            if (moduleWatch.Changed()) {
                 fail(frame::ChangedErrorText(modulePath));
                 return;
             }

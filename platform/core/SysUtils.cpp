@@ -1,6 +1,7 @@
 #include "SysUtils.h"
 
 #include "FileCtrl.h"
+#include "FileState.h"
 #include "NewFile.h"
 #include "OpenFile.h"
 
@@ -102,11 +103,7 @@ bool FileSetExecutable(const std::string& FileName)
     return ::chmod(FileName.c_str(), mode | ((mode & 0444) >> 2)) == 0;
 }
 
-bool SameFile(const std::string& A, const std::string& B)
-{
-    struct stat a {}, b {};
-    return ::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool SameFile(const std::string& A, const std::string& B) { return kr::StateAt(A).SameFileAs(kr::StateAt(B)); }
 
 bool LoadFileContents(const std::string& FileName, std::string& Contents)
 {

@@ -31,7 +31,37 @@ std::string ChangedBox(const std::string& Path)
 
 Bytes ReadBack(const std::string& Container) { return kit::Read(ReadBytes(Container), "secret", {}).Output; }
 
-TEST_F(TaskFixture, AnInputChangedDuringTheTaskFailsItAndNothingIsWiped)
+// An encryption with the CRC-32 as asked and the wipe, of an input whose
+// times are aged, over an earlier output the user agrees to replace.
+class ChangedInput : public TaskFixture {
+protected:
+    void Prepare(bool Crc)
+    {
+        WriteBytes(In, kit::Pattern(InputSize));
+        AgeFile(In);
+        WriteText(Out, Older);
+        OptIncludeCRC = Crc;
+        OptEncWipeInput = true;
+        Steps = 0;
+        SetPassword("secret");
+    }
+    // The task failed on the change: the input as the other program left
+    // it, the earlier output whole, nothing else.
+    void ExpectFailed(const Bytes& Changed)
+    {
+        ASSERT_EQ(BoxTexts().size(), 2u);
+        EXPECT_EQ(BoxTexts()[1], ChangedBox(In));
+        EXPECT_EQ(LastLog(), "Encryption FAILED >> " + In);
+        EXPECT_EQ(ReadBytes(In), Changed);
+        EXPECT_EQ(ReadText(Out), Older);
+        EXPECT_EQ(FolderNames(Files.Path()), (std::vector<std::string>{"input.bin", "o.kre"}));
+        EXPECT_EQ(Password(), "secret");
+        ExpectIdle();
+    }
+    const std::string In = Work("input.bin"), Out = Work("o.kre");
+};
+
+TEST_F(ChangedInput, DuringTheTaskFailsItAndNothingIsWiped)
 {
     for (TOutputKind kind : {TOutputKind::Plain, TOutputKind::Compressed, TOutputKind::Sfx, TOutputKind::CompressedSfx})
         for (TChange change : AllChanges)
@@ -39,32 +69,18 @@ TEST_F(TaskFixture, AnInputChangedDuringTheTaskFailsItAndNothingIsWiped)
                 SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + ", " + ChangeName(change) + (crc ? ", CRC" : ""));
                 std::filesystem::remove_all(Files.Path());
                 std::filesystem::create_directory(Files.Path());
-                const std::string in = Work("input.bin"), out = Work("o.kre");
-                WriteBytes(in, kit::Pattern(InputSize));
-                AgeFile(in);
-                WriteText(out, Older);
-                OptIncludeCRC = crc;
-                OptEncWipeInput = true;
+                Prepare(crc);
                 Bytes changed;
                 OnStep = [&](int Step) {
                     if (Step == 2)
-                        changed = Change(change, in);
+                        changed = Change(change, In);
                 };
-                Steps = 0;
                 Seam->Calls.clear();
                 Seam->QueueBox(mrYes);  // the existing output may go
                 Seam->QueueBox(mrOk);
-                SetPassword("secret");
-                RunEncryptTask(kind, in, out);
+                RunEncryptTask(kind, In, Out);
                 EXPECT_EQ(Steps, 2);  // told at the next chunk, not at the end
-                ASSERT_EQ(BoxTexts().size(), 2u);
-                EXPECT_EQ(BoxTexts()[1], ChangedBox(in));
-                EXPECT_EQ(LastLog(), "Encryption FAILED >> " + in);
-                EXPECT_EQ(ReadBytes(in), changed);
-                EXPECT_EQ(ReadText(out), Older);
-                EXPECT_EQ(FolderNames(Files.Path()), (std::vector<std::string>{"input.bin", "o.kre"}));
-                EXPECT_EQ(Password(), "secret");
-                ExpectIdle();
+                ExpectFailed(changed);
             }
 }
 
@@ -82,35 +98,22 @@ public:
     }
 };
 
-TEST_F(TaskFixture, AnInputChangedAfterItsChecksumFailsTheTaskBeforeItsReads)
+TEST_F(ChangedInput, AfterItsChecksumFailsTheTaskBeforeItsReads)
 {
     for (TOutputKind kind : {TOutputKind::Plain, TOutputKind::Compressed})
         for (TChange change : AllChanges) {
             SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + ", " + ChangeName(change));
-            const std::string in = Work("input.bin"), out = Work("o.kre");
-            WriteBytes(in, kit::Pattern(InputSize));
-            AgeFile(in);
-            WriteText(out, Older);
-            OptIncludeCRC = true;
-            OptEncWipeInput = true;
+            Prepare(true);
             Seam.reset();
             auto seam = std::make_unique<TBoxMoment>();
             Bytes changed;
-            seam->OnFirstBox = [&] { changed = Change(change, in); };
+            seam->OnFirstBox = [&] { changed = Change(change, In); };
             seam->QueueBox(mrYes);
             seam->QueueBox(mrOk);
             Seam = std::move(seam);
-            Steps = 0;
-            SetPassword("secret");
-            RunEncryptTask(kind, in, out);
-            ASSERT_EQ(BoxTexts().size(), 2u);
-            EXPECT_EQ(BoxTexts()[1], ChangedBox(in));
+            RunEncryptTask(kind, In, Out);
             EXPECT_EQ(Steps, 0);  // not a byte enciphered
-            EXPECT_EQ(LastLog(), "Encryption FAILED >> " + in);
-            EXPECT_EQ(ReadBytes(in), changed);
-            EXPECT_EQ(ReadText(out), Older);
-            EXPECT_EQ(FolderNames(Files.Path()), (std::vector<std::string>{"input.bin", "o.kre"}));
-            ExpectIdle();
+            ExpectFailed(changed);
         }
 }
 
